@@ -40,6 +40,12 @@ TDataBurnWorkflow::TDataBurnWorkflow(TFormMasterQVR& form, TDrivePanel& panel)
   TimerWriteDone->setSingleShot(true);
   TimerWriteDone->setInterval(100);
   connect(TimerWriteDone, &QTimer::timeout, this, &TDataBurnWorkflow::TimerWriteDoneTimer);
+  SourceReadable = [](const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+  };
 }
 
 void TDataBurnWorkflow::Attach(data::TDiscBurner& burner) {
@@ -47,11 +53,7 @@ void TDataBurnWorkflow::Attach(data::TDiscBurner& burner) {
   burner.SetOnAddFile([this](const void*, const std::string* path, const data::FindRecord&, bool& skip) {
     if (!path) return;
     // A file that cannot be opened now would fail the burn halfway; leave it out.
-    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      ::close(fd);
-      return;
-    }
+    if (SourceReadable(*path)) return;
     skip = true;
     LogText(19, {QStringLiteral("<#filename>=") + QString::fromStdString(*path).toHtmlEscaped()});
   });

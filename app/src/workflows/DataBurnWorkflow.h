@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 class QElapsedTimer;
 class QTimer;
@@ -43,6 +45,8 @@ class TDataBurnWorkflow : public QObject {
   bool BuildingImageFile() const { return building_image_; }
   bool BurningImageFile() const { return burning_image_; }
   const QString& WriteErrorText() const { return write_error_; }
+  // Whether a source file can be read now; by default it is opened and closed again.
+  std::function<bool(const std::string& path)> SourceReadable;
   // Runs the write completion at once (the one-shot timer calls it).
   void TimerWriteDoneTimer();
 
