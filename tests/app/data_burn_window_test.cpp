@@ -69,15 +69,18 @@ QString Run(const QString& program, const QStringList& args, QByteArray* output 
 
 // File path -> MD5 of the Joliet tree of an image as pycdlib reads it.
 const char kPycdlibDigests[] = R"(
-import hashlib, io, sys, pycdlib
+import hashlib, sys, pycdlib
+class Digest:
+    def __init__(self): self.md5 = hashlib.md5()
+    def write(self, data): self.md5.update(data); return len(data)
 iso = pycdlib.PyCdlib()
 iso.open(sys.argv[1])
 for root, dirs, files in iso.walk(joliet_path='/'):
     for f in files:
         path = (root.rstrip('/') + '/' + f).lstrip('/')
-        out = io.BytesIO()
+        out = Digest()
         iso.get_file_from_iso_fp(out, joliet_path='/' + path)
-        print(hashlib.md5(out.getvalue()).hexdigest() + ' ' + path)
+        print(out.md5.hexdigest() + ' ' + path)
 )";
 
 }  // namespace
@@ -495,6 +498,46 @@ class DataBurnWindowTest : public QObject {
     QVERIFY2(WaitForLog(29), qPrintable(Log().right(2000)));
     QVERIFY(Log().contains("Long file name of a report.bin&quot;") || Log().contains("Long file name of a report.bin\""));
     QVERIFY(!confirmations_.contains(Text(17, 12)));
+  }
+
+  void engineRefusingToStartLogsItsError() {
+    Insert("dvd+r");
+    const QString gone = MakeFile("refused/gone.bin", Noise(3 << 20, 8));
+    MakeFile("refused/kept.txt", "kept");
+    window_->AddQueuePath(src_ + "/refused");
+    // The file goes after the engine took it and before it is read.
+    window_->DataBurn()->SourceReadable = [gone](const std::string& path) {
+      if (QString::fromStdString(path) == gone) QFile::remove(gone);
+      return true;
+    };
+    Burn();
+    QVERIFY2(Log().contains(Text(11, 45)), qPrintable(Log().right(2000)));
+    QVERIFY2(Log().contains("gone.bin"), qPrintable(Log().mid(mark_)));
+    // The engine's end of the job is a failure too, never a success.
+    QVERIFY(WaitForLog(17));
+    QVERIFY(!Log().mid(mark_).contains(Text(11, 18) + "<br>"));
+    QVERIFY(Log().mid(mark_).section(Head(11, 17), 1).section("<br>", 0, 0).contains("gone.bin"));
+    QCOMPARE(window_->Settings().DataBurnCount, 0);
+  }
+
+  void fileOfFiveGibibytesOnADoubleLayerDisc() {
+    Insert("dvd+r-dl");
+    // Sparse, with data just past 4 GiB and at its very end.
+    const QString big = MakeFile("large/five.bin", {});
+    QFile file(big);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.resize(qint64(5) << 30));
+    QVERIFY(file.seek((qint64(4) << 30) + 12345));
+    file.write(Noise(100000, 11));
+    QVERIFY(file.seek((qint64(5) << 30) - 4096));
+    file.write(Noise(4096, 12));
+    file.close();
+    MakeFile("large/small.txt", "small");
+    window_->AddQueuePath(src_ + "/large");
+    Burn();
+    QVERIFY2(WaitForLog(18, 600000), qPrintable(Log().right(2000)));
+    QVERIFY(!Log().contains(Head(11, 84)));
+    CompareImageWithTree(ExportIso(), src_ + "/large");
   }
 
   void discInformationFollowsTheMedium() {

@@ -61,7 +61,6 @@ class TDataBurnWorkflow : public QObject {
   void ClosePrograssAndShowMain();
   QString VolumeLabel() const;
   void LogText(int key, const QStringList& values = {});
-  void LogEngineError();
 
   TFormMasterQVR& form_;
   TDrivePanel& panel_;
@@ -72,6 +71,7 @@ class TDataBurnWorkflow : public QObject {
   bool burning_image_ = false;
   bool drive_held_ = false;
   QString write_error_;
+  QString refusal_error_;  // the engine's reason when it refused to start
   QString image_path_;
   qint64 last_pump_ = 0;
   const QElapsedTimer* pump_clock_ = nullptr;  // set while the tree is handed over
