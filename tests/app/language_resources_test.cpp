@@ -64,6 +64,7 @@ const QMap<QString, QSet<QString>>& SameAsEnglish() {
       {"FRENCH.ini", {"Contact", "OK", "Type"}},
       {"SPANISH.ini", {"General", "NO", "No", "Error ( <#error> )"}},
       {"Japanese.INI", {"OK"}},
+      {"CATALAN.ini", {"General", "NO", "No", "Error ( <#error> )"}},
   };
   return words;
 }
