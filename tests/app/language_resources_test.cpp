@@ -65,6 +65,9 @@ const QMap<QString, QSet<QString>>& SameAsEnglish() {
       {"SPANISH.ini", {"General", "NO", "No", "Error ( <#error> )"}},
       {"Japanese.INI", {"OK"}},
       {"CATALAN.ini", {"General", "NO", "No", "Error ( <#error> )"}},
+      {"DUTCH.ini",
+       {"Contact", "Help", "Item", "Medium", "OK", "Type", "<#MB> / <#current_MB> MB DATA",
+        "<#GB> / <#current_GB> GB DATA", "<#percent_data> % DATA - <#percent_audio> % AUDIO"}},
   };
   return words;
 }
