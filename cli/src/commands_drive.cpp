@@ -389,6 +389,9 @@ int Burn(CommandContext& ctx) {
     if (*o.importSession > sessions)
       return Fail(ctx, "burn", "the disc holds " + std::to_string(sessions) + " session(s)");
     const int used = burner.ImportSession(static_cast<uint8_t>(*o.importSession));
+    if (burner.LastImportOutcome() == data::ImportOutcome::Damaged)
+      return Fail(ctx, "burn", "the file system of session " + std::to_string(used) +
+                                   " is damaged; nothing was imported and nothing written");
     ctx.err << "imported session " << used << ": " << burner.GetFileCount() << " entries\n";
   }
   data::SourceTreeWalker walker(burner, [&ctx](const std::string& text) { ctx.err << "qvr burn: " << text << "\n"; });

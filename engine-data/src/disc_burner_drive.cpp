@@ -217,7 +217,8 @@ int TDiscBurner::ImportSession(uint8_t session, std::u16string_view imagePath) {
   JoinDriveJob();
   device_->MediaType = data::GetMediaType(*device_);
   TDirEntry* target = tree_.FindDirectory(imagePath);
-  const int n = ImportDiscSession(*device_, tree_, state_, session, target ? target : tree_.Root(), ISO9660v1999FS);
+  const int n = ImportDiscSession(*device_, tree_, state_, session, target ? target : tree_.Root(), ISO9660v1999FS,
+                                    &lastImport_);
   tree_.Prepared = false;
   return n;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "crafted_disc.h"
 #include "test_support.h"
 
 namespace qvr::data::test {
@@ -61,6 +62,22 @@ TEST_F(QvrDrive, BurnVerifyAndAppend) {
   ASSERT_EQ(append.code, 0) << append.output;
   EXPECT_NE(Qvr("vdrive status 0").output.find("track 2 session 2"), std::string::npos);
   EXPECT_EQ(Qvr("burn --import-session 7 " + Quote(src_ / "tree")).code, 1);
+}
+
+TEST_F(QvrDrive, AppendingToADiscWithADamagedFileSystemWritesNothing) {
+  ASSERT_EQ(Qvr("vdrive insert 0 cd-r").code, 0);
+  CraftedDisc disc(64);
+  disc.Folder(20, {DirRecord("LOOP", true, 20, 2048)});  // a folder holding itself
+  disc.Descriptor(16, 1, 1, "", 20, 2048);
+  disc.Terminator(17);
+  const Bytes image = disc.Image();
+  WriteFile(src_ / "damaged.iso", std::string(image.begin(), image.end()));
+  ASSERT_EQ(Qvr("burn-image " + Quote(src_ / "damaged.iso")).code, 0);
+  WriteFile(src_ / "tree/new.txt", "new\n");
+  ToolResult append = Qvr("burn --import-session last " + Quote(src_ / "tree"));
+  EXPECT_EQ(append.code, 1);
+  EXPECT_NE(append.output.find("file system of session 1 is damaged"), std::string::npos) << append.output;
+  EXPECT_EQ(Qvr("vdrive status 0").output.find("session 2"), std::string::npos) << "nothing may be written";
 }
 
 TEST_F(QvrDrive, FailuresExitNonZeroWithTheEngineText) {

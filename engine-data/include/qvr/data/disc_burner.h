@@ -23,6 +23,7 @@
 #include "qvr/data/image_sink.h"
 #include "qvr/data/image_tree.h"
 #include "qvr/data/scsi_device.h"
+#include "qvr/data/session_import.h"
 #include "qvr/data/udf_bridge.h"
 
 namespace qvr::data {
@@ -161,6 +162,9 @@ class TDiscBurner {
   // Seeds the tree with a session of the disc (0 = the last); returns the
   // session number used.
   int ImportSession(uint8_t session, std::u16string_view imagePath = u"\\");
+  // Whether the last import found a file system and whether it was sound; a
+  // damaged one adds nothing to the tree.
+  ImportOutcome LastImportOutcome() const { return lastImport_; }
   // Scales the engine's waits for the drive (tests and the virtual recorder).
   void SetWaitScale(double scale) { device_->Waits.scale = scale; }
   TSCSIDevice& Device() { return *device_; }
@@ -224,6 +228,7 @@ class TDiscBurner {
   std::atomic<bool> busy_{false};
   ImageOptions preparedOptions_;
   std::string lastErrorSubject_;
+  ImportOutcome lastImport_ = ImportOutcome::NoFileSystem;
 
   std::unique_ptr<SlotRing> ring_;
   std::unique_ptr<ImageProducer> producer_;
