@@ -175,6 +175,10 @@ class TDiscBurner {
   std::string GetErrorText();
   // The same, handing out the code the text is for.
   std::string GetErrorText(uint32_t& code);
+  // The file and the system's reason of the error last handed out by
+  // GetLastErrorCode or GetErrorText (empty when it concerns no file).
+  const std::string& LastErrorSubject() const { return lastErrorSubject_; }
+  const std::string& LastErrorReason() const { return lastErrorReason_; }
   uint32_t GetImageSectors() const { return state_.totalSectors.load(); }
   uint32_t GetWrittenSectors() const { return state_.writtenSectors.load(); }
   uint32_t GetCacheFill() const;
@@ -227,7 +231,14 @@ class TDiscBurner {
   std::string logPath_;
   std::atomic<bool> busy_{false};
   ImageOptions preparedOptions_;
+  // An image file to burn must be a non-empty regular file; otherwise the
+  // engine error names it with the reason.
+  bool ImageFileUsable(const std::string& fileName, uint64_t* size);
+  // The source path of the compilation that is the file at path, if any.
+  const std::string* SourceAt(const std::string& path) const;
+
   std::string lastErrorSubject_;
+  std::string lastErrorReason_;
   ImportOutcome lastImport_ = ImportOutcome::NoFileSystem;
 
   std::unique_ptr<SlotRing> ring_;
