@@ -46,6 +46,7 @@ struct TFileEntry {
   std::u16string JolietName;  // Joliet identifier
   std::u16string UDFName;     // UDF identifier
   std::string SourcePath;     // native path on disk; empty for directories and imported entries
+  int64_t SourceTime = 0;     // the source's modification time when it was added (UTC seconds)
   BrokenDownTime ModifyTime;
   int32_t Index = 0;          // position in the file table (set by the producer)
   uint64_t Size = 0;
