@@ -91,7 +91,10 @@ bool SourceTreeWalker::AddEntry(TDirEntry* parent, const std::string& path, cons
     if (!burner_.AddFoundFile(parent, path, std::move(fd))) warn_("could not add " + path);
     return true;
   }
-  TDirEntry* dir = burner_.AddDirectoryTo(parent, name);
+  FindRecord folder = FindRecordOf(st, rawName);
+  folder.fileName = name;
+  folder.attributes = kAttrDirectory;
+  TDirEntry* dir = burner_.AddFoundDirectory(parent, std::move(folder));
   if (!dir) {
     warn_("could not add folder " + path);
     return true;
