@@ -6,7 +6,6 @@
 // earlier session: the new file replaces it and a folder merges with it.
 
 #include <functional>
-#include <set>
 #include <string>
 #include <utility>
 
@@ -14,6 +13,7 @@
 #include <sys/types.h>
 
 #include "qvr/data/disc_burner.h"
+#include "qvr/platform/folder_walk.h"
 
 namespace qvr::data {
 
@@ -32,7 +32,7 @@ class SourceTreeWalker {
 
   TDiscBurner& burner_;
   Warn warn_;
-  std::set<std::pair<dev_t, ino_t>> visiting_;
+  platform::FolderPathGuard path_;
 };
 
 // The compilation's name rule for one item name.
