@@ -66,7 +66,7 @@ void SourceTreeWalker::Exclude(const std::string& path) {
 bool SourceTreeWalker::AddEntry(TDirEntry* parent, const std::string& path, const std::string& rawName,
                                 const struct stat& st, std::string* error) {
   const bool isFolder = S_ISDIR(st.st_mode);
-  if (!isFolder && !S_ISREG(st.st_mode)) {
+  if (!platform::IsTakenEntry(st)) {
     warn_("skipped " + path + " (not a regular file)");
     return true;
   }
@@ -99,12 +99,12 @@ bool SourceTreeWalker::AddEntry(TDirEntry* parent, const std::string& path, cons
     warn_("could not add folder " + path);
     return true;
   }
-  if (!visiting_.insert({st.st_dev, st.st_ino}).second) {
+  if (!path_.Enter(st)) {
     warn_("skipped " + path + " (a link back into itself)");
     return true;
   }
   const bool ok = AddFolderContents(dir, path, error);
-  visiting_.erase({st.st_dev, st.st_ino});
+  path_.Leave(st);
   return ok;
 }
 
