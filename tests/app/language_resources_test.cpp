@@ -68,17 +68,6 @@ const QMap<QString, QSet<QString>>& SameAsEnglish() {
       {"DUTCH.ini",
        {"Contact", "Help", "Item", "Medium", "OK", "Type", "<#MB> / <#current_MB> MB DATA",
         "<#GB> / <#current_GB> GB DATA", "<#percent_data> % DATA - <#percent_audio> % AUDIO"}},
-      {"GERMAN_2.ini", {"Info", "Medium", "Name", "OK", "Update"}},
-      {"italiano.ini", {"File", "Home", "Info", "Max", "NO", "No", "OK", "e-mail"}},
-      {"HELLENIC.ini", {"OK"}},
-      {"SVENSKA.ini", {"Info", "Max", "Medium", "OK", "<#MB> / <#current_MB> MB DATA", "<#GB> / <#current_GB> GB DATA"}},
-      {"SUOMI.ini", {"OK"}},
-      {"NORSK.ini",
-       {"Info", "Medium", "OK", "Send", "Type", "<#MB> / <#current_MB> MB DATA", "<#GB> / <#current_GB> GB DATA"}},
-      {"RUSSIAN_2.ini", {"OK"}},
-      {"CROATIAN_FUN.ini", {"Info"}},
-      {"BELARUSSIAN.ini", {"OK"}},
-      {"VALENCIAN.ini", {"General", "NO", "No", "Error ( <#error> )"}},
   };
   return words;
 }
