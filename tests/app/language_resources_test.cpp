@@ -68,6 +68,7 @@ const QMap<QString, QSet<QString>>& SameAsEnglish() {
       {"DUTCH.ini",
        {"Contact", "Help", "Item", "Medium", "OK", "Type", "<#MB> / <#current_MB> MB DATA",
         "<#GB> / <#current_GB> GB DATA", "<#percent_data> % DATA - <#percent_audio> % AUDIO"}},
+      {"PORTUGUESE.ini", {"Item", "OK"}},
   };
   return words;
 }
