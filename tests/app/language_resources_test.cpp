@@ -69,6 +69,7 @@ const QMap<QString, QSet<QString>>& SameAsEnglish() {
        {"Contact", "Help", "Item", "Medium", "OK", "Type", "<#MB> / <#current_MB> MB DATA",
         "<#GB> / <#current_GB> GB DATA", "<#percent_data> % DATA - <#percent_audio> % AUDIO"}},
       {"PORTUGUESE.ini", {"Item", "OK"}},
+      {"POLISH.ini", {"OK"}},
   };
   return words;
 }
