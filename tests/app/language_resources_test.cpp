@@ -75,6 +75,7 @@ const QMap<QString, QSet<QString>>& SharedWords() {
       {"PORTUGUESE.ini", {"Item", "OK"}},
       {"POLISH.ini", {"OK"}},
       {"CZECH.ini", {"OK", "DATA"}},
+      {"SLOVAK.ini", {"OK"}},
   };
   return words;
 }
