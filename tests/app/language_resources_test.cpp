@@ -76,6 +76,7 @@ const QMap<QString, QSet<QString>>& SharedWords() {
       {"POLISH.ini", {"OK"}},
       {"CZECH.ini", {"OK", "DATA"}},
       {"SLOVAK.ini", {"OK"}},
+      {"MAGYAR.ini", {"OK", "Audio"}},
   };
   return words;
 }
