@@ -77,6 +77,7 @@ const QMap<QString, QSet<QString>>& SharedWords() {
       {"CZECH.ini", {"OK", "DATA"}},
       {"SLOVAK.ini", {"OK"}},
       {"MAGYAR.ini", {"OK", "Audio"}},
+      {"ROMANA.ini", {"Catalog", "Contact", "General", "OK"}},
   };
   return words;
 }
