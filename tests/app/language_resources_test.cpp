@@ -78,6 +78,14 @@ const QMap<QString, QSet<QString>>& SharedWords() {
       {"SLOVAK.ini", {"OK"}},
       {"MAGYAR.ini", {"OK", "Audio"}},
       {"ROMANA.ini", {"Catalog", "Contact", "General", "OK"}},
+      {"CROATIAN_FUN.ini", {"Info"}},
+      {"GERMAN_2.ini", {"Info", "Medium", "Name", "OK", "Update"}},
+      {"HELLENIC.ini", {"OK"}},
+      {"NORSK.ini", {"DATA", "Info", "Medium", "OK", "Send", "Type"}},
+      {"RUSSIAN_2.ini", {"OK"}},
+      {"SUOMI.ini", {"OK"}},
+      {"SVENSKA.ini", {"DATA", "Info", "Max", "Medium", "OK"}},
+      {"italiano.ini", {"File", "Home", "Info", "Max", "NO", "No", "OK", "e-mail"}},
   };
   return words;
 }
@@ -176,14 +184,16 @@ TEST(LanguageResources, TranslationCheckFlagsLostMarksAndUntranslatedWords) {
   EXPECT_FALSE(MayStayEnglish(QStringLiteral("Audio not Present"), {"Audio"}));
 }
 
-// Every text the windows fetch by literal section and key exists: section 0
-// in the reserved file, every other in the English file.
+// Every text the windows fetch by literal section and key, or name as a text
+// constant, exists: section 0 in the reserved file, every other in the English
+// file.
 TEST(LanguageResources, EveryTextIdentifierUsedInTheCodeExists) {
   const qvr::lang::TTextTable reserved = TableOf(SourceFile("languagereserved.ini"));
   const qvr::lang::TTextTable english = TableOf(SourceFile("english.ini"));
-  static const QRegularExpression call(QStringLiteral(R"(GetLangText(?:Replace)?\(\s*(\d+)\s*,\s*(\d+)\s*[,)])"));
-  int calls = 0;
-  for (const char* folder : {"app", "dialogs"}) {
+  static const QRegularExpression identifier(QStringLiteral(
+      R"((?:GetLangText(?:Replace)?\(|TTextId\s+\w+\s*\{)\s*(\d+)\s*,\s*(\d+)\s*[,)}])"));
+  int uses = 0;
+  for (const char* folder : {"app", "dialogs", "core"}) {
     QDirIterator it(QStringLiteral(QVR_TEST_SOURCE_DIR "/") + QLatin1String(folder), {"*.cpp", "*.h"}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -191,18 +201,18 @@ TEST(LanguageResources, EveryTextIdentifierUsedInTheCodeExists) {
       QFile file(path);
       ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
       const QString source = QString::fromUtf8(file.readAll());
-      for (auto m = call.globalMatch(source); m.hasNext();) {
+      for (auto m = identifier.globalMatch(source); m.hasNext();) {
         const auto match = m.next();
         const QString section = match.captured(1), key = match.captured(2);
         const auto& table = section == QLatin1String("0") ? reserved : english;
         EXPECT_FALSE(table.Value(section, key).isEmpty())
-            << QDir(QStringLiteral(QVR_TEST_SOURCE_DIR)).relativeFilePath(path).toStdString() << ": text " << section.toStdString()
-            << "-" << key.toStdString();
-        ++calls;
+            << QDir(QStringLiteral(QVR_TEST_SOURCE_DIR)).relativeFilePath(path).toStdString() << ": text "
+            << section.toStdString() << "-" << key.toStdString();
+        ++uses;
       }
     }
   }
-  EXPECT_GT(calls, 50);  // the scan found the calls at all
+  EXPECT_GT(uses, 200);  // the scan found the calls and the constants at all
 }
 
 TEST(LanguageResources, EnglishFileHasEverySectionInOrderWithItsRemark) {
