@@ -86,6 +86,8 @@ const QMap<QString, QSet<QString>>& SharedWords() {
       {"SUOMI.ini", {"OK"}},
       {"SVENSKA.ini", {"DATA", "Info", "Max", "Medium", "OK"}},
       {"italiano.ini", {"File", "Home", "Info", "Max", "NO", "No", "OK", "e-mail"}},
+      {"BELARUSSIAN.ini", {"OK"}},
+      {"VALENCIAN.ini", {"General", "NO", "No", "Error"}},
   };
   return words;
 }
