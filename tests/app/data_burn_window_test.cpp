@@ -506,6 +506,7 @@ class DataBurnWindowTest : public QObject {
     const QString gone = MakeFile("refused/gone.bin", Noise(3 << 20, 8));
     MakeFile("refused/kept.txt", "kept");
     window_->AddQueuePath(src_ + "/refused");
+    const int burns = window_->Settings().DataBurnCount;
     // The file goes after the engine took it and before it is read.
     window_->DataBurn()->SourceReadable = [gone](const std::string& path) {
       if (QString::fromStdString(path) == gone) QFile::remove(gone);
@@ -518,7 +519,7 @@ class DataBurnWindowTest : public QObject {
     QVERIFY(WaitForLog(17));
     QVERIFY(!Log().mid(mark_).contains(Text(11, 18) + "<br>"));
     QVERIFY(Log().mid(mark_).section(Head(11, 17), 1).section("<br>", 0, 0).contains("gone.bin"));
-    QCOMPARE(window_->Settings().DataBurnCount, 0);
+    QCOMPARE(window_->Settings().DataBurnCount, burns);
   }
 
   void fileOfFiveGibibytesOnADoubleLayerDisc() {

@@ -5,7 +5,11 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
+#include <QEventLoop>
 #include <QTimer>
+#include <atomic>
+#include <thread>
+#include <utility>
 #include <cmath>
 #include <cstdlib>
 
@@ -44,7 +48,16 @@ void TDrivePanel::InitDataBurner() {
   if (!burner_) {
     // Events of the engine's threads run on the window's thread.
     burner_ = std::make_unique<data::TDiscBurner>([this](std::function<void()> event) {
-      QMetaObject::invokeMethod(this, std::move(event), Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [this, event = std::move(event)]() mutable {
+            if (holding_events_) {
+              held_events_.push_back(std::move(event));
+            } else {
+              event();
+            }
+          },
+          Qt::QueuedConnection);
     });
     if (const char* scale = std::getenv("QVR_WAIT_SCALE"); scale && *scale) burner_->SetWaitScale(std::atof(scale));
     burner_->OnEraseDone = [this](const void*, uint8_t, bool failed) { EraseDone(failed); };
@@ -338,6 +351,23 @@ void TDrivePanel::MediumChanged() {
 }
 
 // ---- Holding the drive during a job ----
+
+bool TDrivePanel::RunAside(const std::function<bool()>& job) {
+  holding_events_ = true;
+  QEventLoop loop;
+  std::atomic<bool> result{false};
+  std::thread worker([&] {
+    result = job();
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  // Clicks wait: nothing may start another job or change the compilation meanwhile.
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  worker.join();
+  holding_events_ = false;
+  for (std::function<void()>& event : std::exchange(held_events_, {}))
+    QMetaObject::invokeMethod(this, std::move(event), Qt::QueuedConnection);
+  return result;
+}
 
 bool TDrivePanel::AcquireDrive() {
   if (!burner_) return false;

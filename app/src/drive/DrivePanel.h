@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "discinfo/FormDiscInfo.h"
 #include "discinfo/disc_facts.h"
@@ -66,6 +67,10 @@ class TDrivePanel : public QObject {
   // A medium arrived in or left the selected drive.
   void MediumChanged();
 
+  // Runs `job` (a burner call that waits for the image cache to fill) on a helper thread while
+  // the window keeps painting; the burner's events wait until it has returned.
+  bool RunAside(const std::function<bool()>& job);
+
   // Holds the drive for a job (exclusive open, mount check); false with the message logged.
   bool AcquireDrive();
   void ReleaseDrive();
@@ -84,6 +89,8 @@ class TDrivePanel : public QObject {
   bool filling_ = false;
   int speed_tag_ = 0;
   QPointer<TFormDiscInfo> disc_info_;
+  bool holding_events_ = false;
+  std::vector<std::function<void()>> held_events_;
 };
 
 }  // namespace qvr::app

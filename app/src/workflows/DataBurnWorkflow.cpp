@@ -201,7 +201,8 @@ bool TDataBurnWorkflow::PrepareDataBurn(bool build, QString& file) {
     LogText(8);
     image_path_ = file;
     refusal_error_.clear();
-    const bool started = burner_->SaveImageFile(QFile::encodeName(file).toStdString());
+    const std::string path = QFile::encodeName(file).toStdString();
+    const bool started = panel_.RunAside([this, &path] { return burner_->SaveImageFile(path); });
     const QString reason = refusal_error_ =
         started ? QString() : QString::fromStdString(burner_->GetErrorText()).trimmed();
     Pump();
@@ -223,7 +224,7 @@ bool TDataBurnWorkflow::PrepareDataBurn(bool build, QString& file) {
   LogText(26, {QStringLiteral("<#medium>=") + panel_.CurrentMediumName(),
                QStringLiteral("<#speed>=") + panel_.CurrentSpeedText()});
   refusal_error_.clear();
-  if (!burner_->BurnImageTree()) {
+  if (!panel_.RunAside([this] { return burner_->BurnImageTree(); })) {
     // The engine's own end-of-job event may be pending; the reason is read before it can take it.
     const QString reason = refusal_error_ = QString::fromStdString(burner_->GetErrorText()).trimmed();
     Pump();
@@ -300,7 +301,8 @@ void TDataBurnWorkflow::StartImageBurn(QString file) {
   burner_->SetVolumeID(VolumeLabel().toStdString());
   panel_.ApplyBurnerSettings();
   refusal_error_.clear();
-  if (burner_->BurnImageFile(QFile::encodeName(file).toStdString())) {
+  const std::string path = QFile::encodeName(file).toStdString();
+  if (panel_.RunAside([this, &path] { return burner_->BurnImageFile(path); })) {
     Pump();
     if (TFormBurnInProgress* w = form_.ProgressWindow()) w->SetProgress(burner_->GetImageSectors(), 0);
     LogText(87, {QStringLiteral("<#size>=") + MBytes(burner_->GetImageSectors() / 512.0)});
