@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "qvr/audio/cue_burner.h"
+#include "qvr/audio/decoder/audio_file_decoder.h"
 #include "qvr/audio/decoder/audio_sources.h"
 #include "qvr/audio/decoder/decode_batch.h"
 #include "qvr/audio/decoder/temp_wave_names.h"
@@ -36,6 +37,9 @@ constexpr const char* kUsage =
     "  --finalize      close the disc after a track-at-once burn\n"
     "  --speed X       write speed as a multiple of 1X (176.46 kB/s); 0 or max for the fastest\n"
     "  --aspi          use the ASPI library before the drives of this machine\n"
+    "  --title TEXT    the disc's title, written as CD-TEXT (disc-at-once only)\n"
+    "  --performer TEXT the disc's performer, written as CD-TEXT; each track's title and\n"
+    "                  performer come from the file's tags\n"
     "  -v              show the drive's diagnostic messages\n"
     "Example: qvr audio -d D intro.flac songs.m3u8 outro.mp3\n";
 
@@ -52,6 +56,8 @@ struct Options {
   std::uint16_t speed_kbps = 0;
   bool aspi = false;
   bool verbose = false;
+  std::string title;
+  std::string performer;
   std::vector<std::string> files;
 };
 
@@ -73,6 +79,10 @@ bool ParseOptions(CommandContext& ctx, Options& o, std::string& error) {
       o.finalize = true;
     } else if (w == "--aspi") {
       o.aspi = true;
+    } else if (w == "--title") {
+      if (!value(o.title)) return error = "--title needs a text", false;
+    } else if (w == "--performer") {
+      if (!value(o.performer)) return error = "--performer needs a text", false;
     } else if (w == "-v") {
       o.verbose = true;
     } else if (w == "--pregap-ms") {
@@ -271,11 +281,17 @@ int RunAudio(CommandContext& ctx) {
   std::uint64_t audio_bytes = 0;
   for (const audio::decoder::BatchTrack& track : decoded.tracks) {
     if (!burner.AddFile(track.wave, audio::kFileWave)) return Fail(ctx, burner.Compilation().last_error());
+    const audio::decoder::AudioTags tags = audio::decoder::ReadAudioTags(track.source);
+    burner.TrackTexts.push_back({tags.title, tags.performer});
     audio_bytes += burner.Compilation().files().back().data_bytes;
     burner.AddTrack(audio::TTrackType::ttAudio);
     burner.AddIndex(0, 0, 0);
     burner.SetPregap(pregap);
   }
+  burner.CDTitle = o.title;
+  burner.CDPerformer = o.performer;
+  audio::CdText text{o.title, o.performer, {}, burner.TrackTexts};
+  if (o.tao && !text.Empty()) ctx.out << "CD-TEXT is written only disc-at-once: this disc gets none\n";
   burner.SetCacheSize(8ull << 20);
   burner.WriteMethod = o.tao ? audio::TWriteMethod::wmTAO : audio::TWriteMethod::wmDAO;
   burner.FinalizeDisc = o.finalize;

@@ -491,3 +491,50 @@ TEST(QvrDuration, PrintsSecondsAndPathPerFile) {
   EXPECT_EQ(Qvr("duration --help").rc, 0);
   fs::remove_all(dir);
 }
+
+namespace {
+
+// The CD-TEXT of the disc in the virtual recorder, read with READ TOC format 5.
+CdText ReadBackCdText(bool* any = nullptr) {
+  InProcess reader;
+  EXPECT_TRUE(reader.burner.InitializeASPI(false, ""));
+  EXPECT_FALSE(reader.burner.Devices().empty());
+  reader.burner.SelectDevice(reader.burner.Devices()[0]);
+  std::vector<std::uint8_t> packs;
+  EXPECT_TRUE(reader.burner.ReadCdTextPacks(packs));
+  if (any) *any = !packs.empty();
+  return ParseCdTextPacks(packs.data(), packs.size());
+}
+
+}  // namespace
+
+TEST_F(OnVirtualRecorder, DiscAtOnceWritesCdTextFromOptionsAndTags) {
+  Insert("cd-r");
+  const std::string one = (home_ / "one.flac").string(), two = (home_ / "two.ogg").string();
+  ASSERT_TRUE(Make("-f lavfi -i sine=d=1 -ac 2 -metadata title='Première' -metadata artist='Soloist' -c:a flac '" +
+                   one + "'"));
+  ASSERT_TRUE(Make("-f lavfi -i sine=d=1 -ac 2 -metadata title='Finale' -c:a libvorbis '" + two + "'"));
+  Result r = Qvr("audio --title 'Mon disque' --performer 'Ensemble' '" + one + "' '" + two + "'");
+  ASSERT_EQ(r.rc, 0) << r.output;
+
+  const CdText text = ReadBackCdText();
+  EXPECT_EQ(text.title, "Mon disque");
+  EXPECT_EQ(text.performer, "Ensemble");
+  ASSERT_EQ(text.tracks.size(), 2u);
+  EXPECT_EQ(text.tracks[0].title, "Première");
+  EXPECT_EQ(text.tracks[0].performer, "Soloist");
+  EXPECT_EQ(text.tracks[1].title, "Finale");
+  // The audio is where it was without CD-TEXT: track 1 at 2 s.
+  std::vector<CueTrack> tracks = Export();
+  ASSERT_EQ(tracks.size(), 2u);
+  EXPECT_EQ(tracks[1].index1 - tracks[1].index0, 150);
+
+  // Track-at-once says it writes none, and writes none.
+  Insert("cd-r");
+  r = Qvr("audio --tao --title 'Mon disque' '" + one + "'");
+  ASSERT_EQ(r.rc, 0) << r.output;
+  EXPECT_NE(r.output.find("CD-TEXT is written only disc-at-once"), std::string::npos) << r.output;
+  bool any = true;
+  ReadBackCdText(&any);
+  EXPECT_FALSE(any);
+}
