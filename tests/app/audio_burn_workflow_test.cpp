@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -16,7 +17,11 @@
 #include "../engine-audio/audio_signals.h"
 #include "qvr/audio/cue_burner.h"
 #include "qvr/audio/decoder/audio_file_decoder.h"
+#include "embedded_storage.h"
+#include "language/language.h"
+#include "progress/FormBurnInProgress.h"
 #include "workflows/audio_burn_workflow.h"
+#include "workflows/audio_progress_source.h"
 
 namespace fs = std::filesystem;
 using namespace qvr;
@@ -76,7 +81,7 @@ class AudioBurnWorkflowTest : public testing::Test {
     static int argc = 1;
     static char name[] = "audio_workflow_tests";
     static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    if (!QCoreApplication::instance()) new QApplication(argc, argv);
     home_ = new TempFolder;
     setenv("QUORVELLA_HOME", home_->path.c_str(), 1);
     Qvr("vdrive time-scale 0");
@@ -237,6 +242,51 @@ TEST_F(AudioBurnWorkflowTest, AbortDuringConversionAndDuringTheBurn) {
   EXPECT_EQ(host_.error, "OPERATION ABORTED BY USER");
   EXPECT_TRUE(host_.Logged("s11k56"));
   EXPECT_TRUE(FilesIn(wav_folder_).empty());
+}
+
+// The progress window's audio side: the conversion gauge, then the burner's
+// bytes and tracks, and the abort question of each phase.
+TEST_F(AudioBurnWorkflowTest, TheProgressWindowFollowsConversionAndBurn) {
+  Insert("cd-r");
+  Qvr("vdrive time-scale 0.05");  // long enough to watch the burn
+  const std::string tone = Tone("watched.flac", "-f lavfi -i sine=d=40 -ac 2 -c:a flac");
+  qvr::lang::TLanguage texts(app::EmbeddedFileStorage(), QDir::tempPath() + "/");
+  texts.LoadTextTables();
+  TFormBurnInProgress window(texts, TProgressHost{}, 100, 100);
+  std::vector<std::pair<int, int>> abort_texts;
+  std::vector<std::pair<std::int64_t, std::int64_t>> conversion, burn;
+  bool grabbed = false;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (!workflow_ || workflow_->state() == app::TAudioBurnWorkflow::State::kIdle) return;
+    window.Tick();
+    auto& seen = workflow_->state() == app::TAudioBurnWorkflow::State::kBurning ? burn : conversion;
+    seen.emplace_back(window.ProgressValue(), window.ProgressMaximum());
+    if (abort_texts.empty() || abort_texts.back() != window.Source()->AbortTexts()) {
+      abort_texts.push_back(window.Source()->AbortTexts());
+    }
+    if (!grabbed && workflow_->state() == app::TAudioBurnWorkflow::State::kBurning && window.Percent() > 20) {
+      if (const char* shot = std::getenv("QVR_AUDIO_PROGRESS_SHOT")) window.grab().save(shot);
+      grabbed = true;
+    }
+  });
+  workflow_.emplace(host_, *burner_);
+  window.Open(TProgressMode::Audio, std::make_unique<app::TAudioProgressSource>(*workflow_, *burner_));
+  ticker.start(20);
+  ASSERT_TRUE(workflow_->Start({QString::fromStdString(tone)}, settings_));
+  QTimer::singleShot(120000, &host_.loop, &QEventLoop::quit);
+  if (!host_.finished) host_.loop.exec();
+  ticker.stop();
+  Qvr("vdrive time-scale 0");
+  EXPECT_EQ(host_.error, "");
+  ASSERT_FALSE(burn.empty());
+  EXPECT_EQ(burn.back().second, static_cast<std::int64_t>(burner_->TotalBytes()));
+  EXPECT_GT(burn.back().first, 0);
+  for (const auto& [value, maximum] : conversion) EXPECT_EQ(maximum, 100);
+  EXPECT_EQ(abort_texts.back(), (std::pair<int, int>{27, 55})) << "abort question of the burn";
+  if (!conversion.empty()) {
+    EXPECT_EQ(abort_texts.front(), (std::pair<int, int>{22, 41}));
+  }
 }
 
 }  // namespace

@@ -115,6 +115,7 @@ bool TAudioBurnWorkflow::Start(const QStringList& entries, const TAudioBurnSetti
   cancel_ = false;
   LogText(99);
   const int files = static_cast<int>(sources_.size());
+  conversion_ = {0, files * 100, QString()};
   host_.ShowConversion(0, files * 100, QString());
   if (converter_.joinable()) converter_.join();
   std::vector<std::string> sources = list.files;
@@ -131,7 +132,11 @@ bool TAudioBurnWorkflow::Start(const QStringList& entries, const TAudioBurnSetti
       const int position = static_cast<int>(sum * 100);
       const QString file = QFileInfo(QFile::decodeName(sources[index].c_str())).fileName();
       QMetaObject::invokeMethod(
-          this, [this, position, files, file] { host_.ShowConversion(position, files * 100, file); },
+          this,
+          [this, position, files, file] {
+            conversion_ = {position, files * 100, file};
+            host_.ShowConversion(position, files * 100, file);
+          },
           Qt::QueuedConnection);
     };
     control.done = [&](std::size_t, const audio::decoder::BatchTrack& track) {
@@ -200,6 +205,11 @@ bool TAudioBurnWorkflow::CheckCapacity(double seconds) {
   }
   LogText(76);
   return true;
+}
+
+QString TAudioBurnWorkflow::SourceOf(const QString& wave) const {
+  const int index = waves_.indexOf(wave);
+  return index >= 0 ? sources_.value(index) : wave;
 }
 
 void TAudioBurnWorkflow::Abort() {

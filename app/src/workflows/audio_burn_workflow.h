@@ -69,6 +69,15 @@ class TAudioBurnWorkflow : public QObject {
   // Stops the decoding, or the burn (which then closes the disc properly).
   void Abort();
   State state() const { return state_; }
+  // The conversion's gauge and the file in hand, for the progress window.
+  struct Conversion {
+    int position = 0;
+    int maximum = 0;
+    QString file;
+  };
+  const Conversion& conversion() const { return conversion_; }
+  // The source of a WAVE file being burned (the file itself when it was burned as it is).
+  QString SourceOf(const QString& wave) const;
   // The folder the WAVE files of the running job go to.
   const QString& WaveFolder() const { return wave_folder_; }
 
@@ -92,6 +101,7 @@ class TAudioBurnWorkflow : public QObject {
   QStringList waves_;
   QStringList made_;        // the WAVE files this job wrote
   QString wave_folder_;
+  Conversion conversion_;
   std::atomic<bool> cancel_{false};
   std::thread converter_;
 };
