@@ -56,6 +56,7 @@ void PrintStatus(std::ostream& out, DriveSet& set, Drive& drive) {
   const vdrive::DriveIdentity& id = drive.Identity();
   out << "drive " << drive.Index() << " (" << set.LetterOf(static_cast<std::size_t>(drive.Index())) << ":) "
       << id.vendor << ' ' << id.product << ' ' << id.revision << "\n";
+  if (!info.state_error.empty()) out << "warning: " << info.state_error << "\n";
   if (!info.present || info.tray_open) {
     out << "state: " << StateText(info) << "\n";
     return;
