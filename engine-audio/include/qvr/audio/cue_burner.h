@@ -36,6 +36,8 @@ class TCueBurner : public TSCSIDevice {
   std::string Version() const { return kVersion; }
 
   bool PerformOPC = false;
+  // Allows a compilation up to one minute longer than the disc's capacity.
+  bool Overburn = false;
   std::string CDTitle, CDSongWriter, CDPerformer, CDCatalog;  // kept for the caller; not written
   TWriteDoneEvent OnWriteDone;
 
