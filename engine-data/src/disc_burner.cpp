@@ -124,12 +124,17 @@ AddResult TDiscBurner::AddFile(std::u16string_view imagePath, const std::string&
 }
 
 TDirEntry* TDiscBurner::AddDirectoryTo(TDirEntry* parent, std::u16string_view name) {
-  if (!parent || busy_.load()) return nullptr;
   FindRecord fd;
   fd.attributes = kAttrDirectory;
   fd.lastWriteTime = std::time(nullptr);
   fd.fileName = std::u16string(name);
-  fd.alternateName = std::u16string(name.substr(0, 11));
+  return AddFoundDirectory(parent, std::move(fd));
+}
+
+TDirEntry* TDiscBurner::AddFoundDirectory(TDirEntry* parent, FindRecord fd) {
+  if (!parent || busy_.load()) return nullptr;
+  fd.attributes |= kAttrDirectory;
+  fd.alternateName = fd.fileName.substr(0, 11);
   return tree_.AddDirectoryEntry(parent, fd);
 }
 

@@ -66,7 +66,7 @@ void SourceTreeWalker::Exclude(const std::string& path) {
 bool SourceTreeWalker::AddEntry(TDirEntry* parent, const std::string& path, const std::string& rawName,
                                 const struct stat& st, std::string* error) {
   const bool isFolder = S_ISDIR(st.st_mode);
-  if (!isFolder && !S_ISREG(st.st_mode)) {
+  if (!platform::IsTakenEntry(st)) {
     warn_("skipped " + path + " (not a regular file)");
     return true;
   }
@@ -91,17 +91,20 @@ bool SourceTreeWalker::AddEntry(TDirEntry* parent, const std::string& path, cons
     if (!burner_.AddFoundFile(parent, path, std::move(fd))) warn_("could not add " + path);
     return true;
   }
-  TDirEntry* dir = burner_.AddDirectoryTo(parent, name);
+  FindRecord folder = FindRecordOf(st, rawName);
+  folder.fileName = name;
+  folder.attributes = kAttrDirectory;
+  TDirEntry* dir = burner_.AddFoundDirectory(parent, std::move(folder));
   if (!dir) {
     warn_("could not add folder " + path);
     return true;
   }
-  if (!visiting_.insert({st.st_dev, st.st_ino}).second) {
+  if (!path_.Enter(st)) {
     warn_("skipped " + path + " (a link back into itself)");
     return true;
   }
   const bool ok = AddFolderContents(dir, path, error);
-  visiting_.erase({st.st_dev, st.st_ino});
+  path_.Leave(st);
   return ok;
 }
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "qvr/cli/cli.h"
+#include "build_iso_support.h"
 #include "test_support.h"
 
 namespace qvr::data {
@@ -23,27 +23,9 @@ using test::WriteFile;
 #define REQUIRE_TOOL(name) \
   if (!HaveTool(name)) GTEST_SKIP() << name << " is not installed"
 
-struct Outcome {
-  int code;
-  std::string out, err;
-};
-
-Outcome BuildIso(std::vector<std::string> args) {
-  args.insert(args.begin(), {"build-iso", "--quiet"});
-  std::ostringstream out, err;
-  const int code = cli::Run(args, out, err);
-  return {code, out.str(), err.str()};
-}
-
-std::string Content(std::size_t size, unsigned seed) {
-  std::string s(size, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (char& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
-  return s;
-}
+using test::BuildIso;
+using test::Content;
+using test::Outcome;
 
 // Awkward names: spaces, non-ASCII, a shared 12-character prefix, 60
 // siblings with 40-byte ISO records, 0/1/2048-byte files, 8 levels deep.

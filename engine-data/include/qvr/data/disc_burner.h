@@ -91,6 +91,8 @@ class TDiscBurner {
   AddResult AddFileTo(TDirEntry* dir, const std::string& sourcePath, std::u16string_view shortName,
                       std::u16string_view longName);
   TDirEntry* AddDirectoryTo(TDirEntry* parent, std::u16string_view name);
+  // A folder whose find record the caller has read (times and owner of the source folder).
+  TDirEntry* AddFoundDirectory(TDirEntry* parent, FindRecord fd);
   // A file whose find record the caller has read already (FindSource).
   AddResult AddFoundFile(TDirEntry* dir, const std::string& sourcePath, FindRecord fd);
   int GetFileCount() const { return static_cast<int>(tree_.Files().size()); }

@@ -14,6 +14,7 @@
 #include <sys/types.h>
 
 #include "qvr/data/disc_burner.h"
+#include "qvr/platform/folder_walk.h"
 
 namespace qvr::data {
 
@@ -36,7 +37,7 @@ class SourceTreeWalker {
 
   TDiscBurner& burner_;
   Warn warn_;
-  std::set<std::pair<dev_t, ino_t>> visiting_;
+  platform::FolderPathGuard path_;
   std::set<std::pair<dev_t, ino_t>> excluded_;
 };
 
