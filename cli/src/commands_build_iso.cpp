@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qvr/cli/cli.h"
+#include "qvr/cli/engine_errors.h"
 #include "qvr/cli/interrupt_scope.h"
 #include "qvr/data/disc_burner.h"
 #include "qvr/data/source_tree.h"
@@ -131,6 +132,7 @@ int BuildIso(CommandContext& ctx) {
   data::SourceTreeWalker walker(burner, [&](const std::string& text) {
     if (!o.quiet) ctx.err << "qvr build-iso: " << text << "\n";
   });
+  walker.Exclude(o.output);  // a second build into a source folder must not take in the first image
   for (const std::string& p : o.paths) {
     std::string error;
     if (!walker.AddPath(p, &error)) {
@@ -153,7 +155,7 @@ int BuildIso(CommandContext& ctx) {
   const auto start = std::chrono::steady_clock::now();
   const bool progress = !o.quiet && &ctx.err == &std::cerr && ::isatty(STDERR_FILENO);
   if (!burner.SaveImageFile(o.output)) {
-    ctx.err << "qvr build-iso: " << burner.GetErrorText() << "\n";
+    ctx.err << "qvr build-iso: " << EngineFailureText(burner) << "\n";
     return 1;
   }
   {
@@ -168,7 +170,7 @@ int BuildIso(CommandContext& ctx) {
   burner.WaitIdle();
   if (progress) ctx.err << "\n";
   if (failed) {
-    ctx.err << "qvr build-iso: " << burner.GetErrorText() << "\n";
+    ctx.err << "qvr build-iso: " << EngineFailureText(burner) << "\n";
     return 1;
   }
   if (!o.quiet) {

@@ -100,9 +100,12 @@ AddResult ImageTree::AddEntry(TDirEntry* dir, const FindRecord& fd, bool useWide
   e->LongName = fd.fileName;
   FillNames(*e, fd, isDirectory);
   e->ModifyTime = LocalTime(fd.lastWriteTime);
+  e->ModifySeconds = fd.lastWriteTime;
+  e->Posix = fd.posix;
   e->Size = isDirectory ? 0 : fd.size;
   if (sourcePath == nullptr) e->SourcePath.clear();
   else if (!sourcePath->empty()) e->SourcePath = *sourcePath;
+  e->SourceTime = fd.lastWriteTime;
   e->UseWideOpen = useWideOpen;
   e->Extent = importedExtent;
   e->ExtentIsAbsolute = importedExtent != 0;

@@ -24,6 +24,13 @@ FindRecord FindRecordOf(const struct stat& st, std::string_view name) {
   fd.fileName = Utf8ToUtf16(name);
   fd.size = isDir ? 0 : static_cast<uint64_t>(st.st_size);
   fd.lastWriteTime = st.st_mtim.tv_sec;
+  fd.posix.mode = st.st_mode;
+  fd.posix.uid = st.st_uid;
+  fd.posix.gid = st.st_gid;
+  fd.posix.links = static_cast<uint32_t>(st.st_nlink);
+  fd.posix.inode = st.st_ino;
+  fd.posix.accessTime = st.st_atim.tv_sec;
+  fd.posix.changeTime = st.st_ctim.tv_sec;
   fd.attributes = isDir ? kAttrDirectory : kAttrArchive;
   if ((st.st_mode & S_IWUSR) == 0) fd.attributes |= kAttrReadOnly;
   if (!name.empty() && name.front() == '.') fd.attributes |= kAttrHidden;

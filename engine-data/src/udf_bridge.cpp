@@ -106,9 +106,21 @@ void UdfBridge::WriteFileEntry(uint8_t* d, const Item& item) const {
   Put16LE(d + 48, isDir ? item.dir->UDFLinkCount : 1);
   Put64LE(d + 56, length);
   Put64LE(d + 64, SectorsFor(length));
-  udf::PutTimestamp(d + 72, recordingTime_);
-  udf::PutTimestamp(d + 84, recordingTime_);
-  udf::PutTimestamp(d + 96, recordingTime_);
+  // Access, modification and attribute times: the entry's own, so that the
+  // UDF view dates a file as the ISO 9660 and Joliet views do. The root has
+  // no entry of its own and carries the recording time.
+  const TFileEntry* entry = isDir ? item.dir->Entry : item.file;
+  if (entry) {
+    const int64_t modified = entry->ModifySeconds;
+    const PosixAttributes& px = entry->Posix;
+    udf::PutTimestamp(d + 72, udf::FromUnixTime(px.accessTime ? px.accessTime : modified));
+    udf::PutTimestamp(d + 84, udf::FromUnixTime(modified));
+    udf::PutTimestamp(d + 96, udf::FromUnixTime(px.changeTime ? px.changeTime : modified));
+  } else {
+    udf::PutTimestamp(d + 72, recordingTime_);
+    udf::PutTimestamp(d + 84, recordingTime_);
+    udf::PutTimestamp(d + 96, recordingTime_);
+  }
   Put32LE(d + 108, 1);
   udf::PutImplementationId(d + 128);
   Put64LE(d + 160, item.uniqueId);

@@ -1,5 +1,6 @@
 #include "qvr/data/udf_primitives.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <ctime>
@@ -45,12 +46,14 @@ void FinishTag(uint8_t* d, uint16_t identifier, uint32_t crcLength, uint32_t loc
   d[4] = sum;
 }
 
-Timestamp NowUtc() {
-  const std::time_t now = std::time(nullptr);
+Timestamp NowUtc() { return FromUnixTime(std::time(nullptr)); }
+
+Timestamp FromUnixTime(int64_t secondsUtc) {
+  const auto seconds = static_cast<std::time_t>(secondsUtc);
   std::tm tm{};
-  gmtime_r(&now, &tm);
+  if (!gmtime_r(&seconds, &tm)) return Timestamp{};
   Timestamp t;
-  t.year = static_cast<uint16_t>(tm.tm_year + 1900);
+  t.year = static_cast<uint16_t>(std::clamp(tm.tm_year + 1900, 1, 9999));
   t.month = static_cast<uint8_t>(tm.tm_mon + 1);
   t.day = static_cast<uint8_t>(tm.tm_mday);
   t.hour = static_cast<uint8_t>(tm.tm_hour);

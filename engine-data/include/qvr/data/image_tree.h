@@ -24,6 +24,18 @@ struct BrokenDownTime {
            millisecond = 0;
 };
 
+// POSIX attributes of a source, recorded in the Rock Ridge entries; the
+// times also go into the UDF File Entries.
+struct PosixAttributes {
+  uint32_t mode = 0;  // st_mode with the file type bits; 0 when unknown
+  uint32_t uid = 0, gid = 0;
+  uint32_t links = 1;
+  uint64_t inode = 0;  // 0 when unknown
+  int64_t accessTime = 0, changeTime = 0;  // seconds since 1970-01-01 UTC; 0: the modification time
+  std::string linkTarget;                  // set for a symbolic link kept as a link
+  bool operator==(const PosixAttributes&) const = default;
+};
+
 // What the file system reports about an entry about to be added.
 struct FindRecord {
   std::u16string fileName;       // long name
@@ -31,6 +43,7 @@ struct FindRecord {
   uint32_t attributes = 0;       // 1 read-only, 2 hidden, 16 directory, 32 archive, 128 imported
   int64_t lastWriteTime = 0;     // seconds since 1970-01-01 UTC
   uint64_t size = 0;
+  PosixAttributes posix;
 };
 
 constexpr uint32_t kAttrReadOnly = 1;
@@ -46,7 +59,10 @@ struct TFileEntry {
   std::u16string JolietName;  // Joliet identifier
   std::u16string UDFName;     // UDF identifier
   std::string SourcePath;     // native path on disk; empty for directories and imported entries
+  int64_t SourceTime = 0;     // the source's modification time when it was added (UTC seconds)
   BrokenDownTime ModifyTime;
+  int64_t ModifySeconds = 0;  // the same time in seconds since 1970-01-01 UTC
+  PosixAttributes Posix;
   int32_t Index = 0;          // position in the file table (set by the producer)
   uint64_t Size = 0;
   uint32_t Extent = 0;        // relative to the file data area, or absolute when imported

@@ -19,6 +19,7 @@ struct Timestamp {
   uint8_t month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
 Timestamp NowUtc();
+Timestamp FromUnixTime(int64_t secondsUtc);
 void PutTimestamp(uint8_t* p, const Timestamp& t);  // 12 bytes, type 1, offset 0
 
 // dstring of fieldLength bytes: compression ID 16 and UTF-16 big-endian
