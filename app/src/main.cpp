@@ -60,7 +60,11 @@ int main(int argc, char** argv) {
 
   // Stopped from outside or by the end of the session: close as the user would.
   TTerminationSignals signals_to_close;
-  QObject::connect(&signals_to_close, &TTerminationSignals::Received, &window, [&window] { window.close(); });
+  // A running addition ends at its next entry, so the close is not held up by it.
+  QObject::connect(&signals_to_close, &TTerminationSignals::Received, &window, [&window] {
+    window.Compilation().CancelAdding();
+    window.close();
+  });
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                    [&window](QSessionManager&) { window.SaveConfiguration(); });
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.CloseSequence(); });

@@ -254,21 +254,21 @@ void TCompilation::AddQueuePath(const QString& path, TQueueNode* parent, uint64_
   if (hooks_.Refused && hooks_.Refused()) return;
   parent = ResolveParent(parent);
   bool is_file = size != kSizeUnknown && size >= 2;
+  struct stat st;
+  bool found = false;
   if (!is_file) {
-    struct stat st;
-    if (StatPath(path, st)) {
-      if (!platform::IsTakenEntry(st)) {
-        Log(kLogSkippedNotAFile, QStringLiteral("<#filename>"), path);
-        return;
-      }
-      is_file = !S_ISDIR(st.st_mode);
+    found = StatPath(path, st);
+    if (found && !platform::IsTakenEntry(st)) {
+      Log(kLogSkippedNotAFile, QStringLiteral("<#filename>"), path);
+      return;
     }
+    is_file = found && !S_ISDIR(st.st_mode);
   }
   ++adding_;
   if (is_file) {
     AddFile(path, parent, size);
   } else {
-    AddFolder(path, parent);
+    AddFolder(path, parent, found ? &st : nullptr);
   }
   LeaveAdding();
 }
@@ -305,7 +305,7 @@ void TCompilation::AddFile(const QString& path, TQueueNode* parent, uint64_t siz
   ++FileCount;
 }
 
-void TCompilation::AddFolder(const QString& path, TQueueNode* parent) {
+void TCompilation::AddFolder(const QString& path, TQueueNode* parent, const struct stat* found) {
   QString name = NameOfPath(path);
   if (name.size() > kMaxItemName) {
     Log(3, QStringLiteral("<#directoryname>"), name);
@@ -316,14 +316,13 @@ void TCompilation::AddFolder(const QString& path, TQueueNode* parent) {
   if (ItemNameExists(name, parent)) return;
   // A folder already on the path (reached again through a link) would be
   // added without end; folders of kernel file systems hold no data.
-  struct stat st;
-  const bool exists = StatPath(path, st);
-  if (exists && !path_.Enter(st)) {
+  const bool exists = found != nullptr;
+  if (exists && !path_.Enter(*found)) {
     Log(kLogSkippedFolderLink, QStringLiteral("<#filename>"), path);
     return;
   }
   if (exists && platform::IsKernelFileSystem(QFile::encodeName(path).toStdString())) {
-    path_.Leave(st);
+    path_.Leave(*found);
     Log(kLogSkippedSystemFolder, QStringLiteral("<#filename>"), path);
     return;
   }
@@ -335,7 +334,7 @@ void TCompilation::AddFolder(const QString& path, TQueueNode* parent) {
   ++FolderCount;
   if (exists) {
     FillFolder(folder, path);
-    path_.Leave(st);
+    path_.Leave(*found);
   }
   if (hooks_.Pump) hooks_.Pump();
 }

@@ -161,7 +161,8 @@ class TCompilation {
   void Insert(TQueueNode* parent, int row, std::unique_ptr<TQueueNode> node);
   std::unique_ptr<TQueueNode> Detach(TQueueNode* node);
   void AddFile(const QString& path, TQueueNode* parent, uint64_t size);
-  void AddFolder(const QString& path, TQueueNode* parent);
+  // `found`: the folder's status, null when it cannot be read.
+  void AddFolder(const QString& path, TQueueNode* parent, const struct stat* found);
   void FillFolder(TQueueNode* folder, const QString& path);
   void CountSubtree(const TQueueNode* node, int sign);
   void RunIdleTasks();
