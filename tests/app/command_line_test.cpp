@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -211,6 +212,21 @@ TEST_F(CommandLineTest, RelativeParametersBecomeAbsoluteAndHelpIsRecognised) {
   EXPECT_TRUE(IsHelpRequest({"--help"}));
   EXPECT_FALSE(IsHelpRequest({"--help", "x"}));
   EXPECT_TRUE(CommandLineHelpText().contains("BISO"));
+}
+
+TEST_F(CommandLineTest, HelpPrintsTheFormsAndEndsWithoutAWindow) {
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QUORVELLA_HOME", dir_.filePath("home/"));
+  env.insert("QT_QPA_PLATFORM", "minimal");
+  program.setProcessEnvironment(env);
+  program.start(QVR_PROGRAM, {"--help"});
+  ASSERT_TRUE(program.waitForFinished(20000));
+  EXPECT_EQ(program.exitCode(), 0);
+  const QString out = QString::fromUtf8(program.readAllStandardOutput());
+  for (const char* word : {"PATH...", "LIST-FILE", " R ", " RB ", " BISO ", " AB, B ", " E ", " I ", " C ", " FLY "})
+    EXPECT_TRUE(out.contains(word)) << word;
+  EXPECT_FALSE(QDir(dir_.filePath("home")).exists()) << "nothing of a start is made";
 }
 
 // The same texts through the real main window.
