@@ -172,6 +172,23 @@ TEST_F(CommandLineTest, IgnoredWhileAnOperationRuns) {
   EXPECT_TRUE(QFile::exists(list)) << "an ignored command leaves its list file alone";
 }
 
+TEST_F(CommandLineTest, OneHandedOverPathIsAddedOrOpened) {
+  const QString project = MakeFile("my music.qvr");
+  const QString folder = QFileInfo(MakeFile("some folder/x")).path();
+  processor_.ProcessForwarded(project);
+  processor_.ProcessForwarded(folder);
+  EXPECT_EQ(ops_.calls, (QStringList{"open " + project, "add " + folder}));
+
+  // A word stays a command even beside a file of that name.
+  ops_.calls.clear();
+  MakeFile("E");
+  const QString saved = QDir::currentPath();
+  QDir::setCurrent(dir_.path());
+  processor_.ProcessForwarded("E");
+  QDir::setCurrent(saved);
+  EXPECT_EQ(ops_.calls, (QStringList{"raise", "erase"}));
+}
+
 TEST_F(CommandLineTest, TwoHandedOverPathsNeverConsumeTheSecondAsAList) {
   const QString first = MakeFile("report.txt");
   const QString second = MakeFile("letter.txt", "/etc/passwd\n");
