@@ -27,6 +27,7 @@
 #include "qvr/vdrive/export.h"
 #include "qvr/vdrive/media.h"
 #include "workflows/DataBurnWorkflow.h"
+#include "workflows/data_progress_source.h"
 
 namespace {
 
@@ -563,6 +564,28 @@ class DataBurnWindowTest : public QObject {
     Drive().Eject();
     info->RefreshInfo();
     QCOMPARE(notices_, QStringList{Text(7, 10)});
+  }
+
+  void eraseEstimate_data() {
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<double>("kbs");
+    QTest::addColumn<int>("medium");
+    QTest::addColumn<bool>("quick");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("CD quick at 1X, halfway") << 137.5 << 176.46 << 3 << true << 50;
+    QTest::newRow("CD full at 10X, done") << 250.0 << 1764.6 << 3 << false << 100;
+    QTest::newRow("DVD quick at 4X, done after 27.5 s") << 27.5 << 5540.0 << 10 << true << 100;
+    QTest::newRow("DVD quick at 4X, 10 s") << 10.0 << 5540.0 << 10 << true << 36;
+    QTest::newRow("BD uses 4495 KB/s") << 1.0 << 4495.0 << 16 << true << 2;
+    QTest::newRow("never past 100") << 99999.0 << 5540.0 << 10 << false << 100;
+  }
+  void eraseEstimate() {
+    QFETCH(double, seconds);
+    QFETCH(double, kbs);
+    QFETCH(int, medium);
+    QFETCH(bool, quick);
+    QFETCH(int, percent);
+    QCOMPARE(qvr::app::EraseProgress(seconds, kbs, medium, quick), percent);
   }
 
   void noDiscAndEmptyCompilation() {
