@@ -30,7 +30,7 @@ using data::TDirEntry;
 struct Options {
   std::string output;
   std::string volumeId;
-  bool joliet = true, iso1999 = false, udf = false, quiet = false;
+  bool joliet = true, iso1999 = false, udf = false, rock = false, quiet = false;
   std::string boot;
   uint32_t cacheMiB = 32;
   std::vector<std::string> paths;
@@ -38,7 +38,7 @@ struct Options {
 
 const char kUsage[] =
     "Usage: qvr build-iso -o FILE [--volume-id TEXT] [--no-joliet] [--iso9660-1999] [--udf]\n"
-    "                     [--boot FILE] [--cache-mb N] [--quiet] PATH...\n";
+    "                     [--rock|--no-rock] [--boot FILE] [--cache-mb N] [--quiet] PATH...\n";
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::ostream& err) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -73,6 +73,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::ostream
       o.iso1999 = true;
     } else if (a == "--udf") {
       o.udf = true;
+    } else if (a == "--rock" || a == "--no-rock") {
+      o.rock = a == "--rock";
     } else if (a == "--quiet" || a == "-q") {
       o.quiet = true;
     } else if (a == "--") {
@@ -117,6 +119,7 @@ int BuildIso(CommandContext& ctx) {
   burner.JolietFileSystem = o.joliet;
   burner.ISO9660v1999FS = o.iso1999;
   burner.UDFBridge = o.udf;
+  burner.RockRidge = o.rock;
   burner.SetCacheSize(o.cacheMiB);
   burner.SetVolumeID(o.volumeId);
   burner.ClearAll();

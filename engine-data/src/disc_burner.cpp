@@ -150,6 +150,7 @@ ImageOptions TDiscBurner::Options() const {
   o.joliet = JolietFileSystem;
   o.iso1999 = ISO9660v1999FS;
   o.udf = UDFBridge;
+  o.rockRidge = RockRidge;
   o.volumeId = volumeId_;
   o.volumeId16 = volumeId16_;
   o.bootImagePath = bootImagePath_;

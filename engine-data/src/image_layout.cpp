@@ -1,5 +1,7 @@
 #include "qvr/data/image_layout.h"
 
+#include <ctime>
+
 #include "qvr/data/byte_fields.h"
 #include "qvr/data/iso_records.h"
 
@@ -38,10 +40,67 @@ uint32_t AssignFileExtents(ImageTree& tree) {
       e->Extent = 0;
       continue;
     }
+    if (SharedDataOf(*e)) continue;
     e->Extent = static_cast<uint32_t>(total);
     total += SectorsFor(e->Size);
   }
+  // Hard links share the data of the first link (added before them).
+  for (const auto& e : tree.Files())
+    if (const TFileEntry* original = SharedDataOf(*e); original && e->Size > 0) e->Extent = original->Extent;
   return static_cast<uint32_t>(total);
+}
+
+void PrepareSystemUse(const ImageTree& tree, const IsoHierarchy& iso, const RockRidgeRecord& record, uint32_t idLength,
+                      uint32_t childDirExtent, uint32_t parentLinkExtent, RecordSystemUse& out) {
+  if (!iso.rockRidge) {
+    out.entries.Clear();
+    out.split = {};
+    return;
+  }
+  BuildRockRidgeEntries(tree, iso, record, childDirExtent, parentLinkExtent, out.entries);
+  const uint32_t room = (255 - IsoRecordLength(idLength)) & ~1u;
+  out.split = out.entries.SplitFor(room);
+}
+
+uint32_t SizeIsoDirectories(ImageTree& tree, const IsoHierarchy& iso, bool iso1999, uint32_t& continuationSectors) {
+  uint32_t total = 0;
+  ContinuationPlacer continuation(0);
+  RecordSystemUse su;
+  // Continuation pieces are placed in record order; the writer repeats it.
+  auto placePieces = [&] {
+    for (std::size_t i = 0; i < su.split.pieces.size(); ++i) continuation.Place(su.split.PieceBytes(i));
+  };
+  iso.ForEachDirectory(tree, [&](TDirEntry& dir) {
+    PrepareSystemUse(tree, iso, {&dir, nullptr, true, false}, 1, 0, 0, su);
+    placePieces();
+    uint32_t dots = 34 + su.RecordBytes();
+    PrepareSystemUse(tree, iso, {&dir, nullptr, false, true}, 1, 0, 0, su);
+    placePieces();
+    dots += 34 + su.RecordBytes();
+    RecordPlacer placer(dots);
+    iso.ForEachChild(dir, [&](const TFileEntry& c) {
+      const auto idLength = static_cast<uint32_t>(iso.Identifier(dir, c, iso1999).size());
+      PrepareSystemUse(tree, iso, {&dir, &c, false, false}, idLength, 0, 0, su);
+      placePieces();
+      const uint32_t length = IsoRecordLength(idLength) + su.RecordBytes();
+      const uint32_t records = iso.IsPlaceholder(dir, c) ? 1 : RecordCount(c);
+      for (uint32_t k = records; k > 0; --k) placer.Place(length);
+    });
+    const uint32_t sectors = placer.Sectors();
+    dir.ISOExtent = total;
+    dir.ISOSize = sectors * kSectorBytes;
+    total += sectors;
+  });
+  continuationSectors = continuation.Sectors(0);
+  return total;
+}
+
+uint32_t IsoPathTableSize(const IsoHierarchy& iso, const TDirEntry* root, bool iso1999) {
+  uint32_t size = 10;
+  for (const TDirEntry* d : iso.order)
+    if (d != root)
+      size += IsoPathRecordLength(static_cast<uint32_t>(iso.Identifier(*d->IsoParent, *d->Entry, iso1999).size()));
+  return size;
 }
 
 uint32_t IsoPathTableSize(const ImageTree& tree, bool iso1999) {
@@ -65,6 +124,9 @@ uint32_t PrepareLayout(ImageTree& tree, const ImageOptions& options, UdfBridge& 
   layout.VolumeBase = volumeBase;
   const bool boot = !options.bootImagePath.empty();
   tree.SortDirectories();
+  layout.iso = std::make_shared<IsoHierarchy>();
+  const int64_t rootTime = options.fixedTime ? options.fixedTime : static_cast<int64_t>(std::time(nullptr));
+  PlanIsoHierarchy(tree, options.rockRidge, options.iso1999, rootTime, *layout.iso);
 
   // Volume descriptors in the order they are written.
   uint32_t p = 16;
@@ -85,7 +147,7 @@ uint32_t PrepareLayout(ImageTree& tree, const ImageOptions& options, UdfBridge& 
     m = p + sectors;
     p += 2 * sectors;
   };
-  layout.ISOPathTableSize = IsoPathTableSize(tree, options.iso1999);
+  layout.ISOPathTableSize = IsoPathTableSize(*layout.iso, tree.Root(), options.iso1999);
   placeTables(layout.ISOPathTableSize, layout.ISOLPathTable, layout.ISOMPathTable);
   if (options.joliet) {
     layout.JolietPathTableSize = JolietPathTableSize(tree);
@@ -93,8 +155,10 @@ uint32_t PrepareLayout(ImageTree& tree, const ImageOptions& options, UdfBridge& 
   }
 
   layout.ISODirArea = p;
-  layout.ISODirSectors = SizeDirectories(tree, false, options.iso1999);
+  layout.ISODirSectors = SizeIsoDirectories(tree, *layout.iso, options.iso1999, layout.ContinuationSectors);
   p += layout.ISODirSectors;
+  layout.ContinuationArea = p;
+  p += layout.ContinuationSectors;
   if (options.joliet) {
     layout.JolietDirArea = p;
     layout.JolietDirSectors = SizeDirectories(tree, true, options.iso1999);

@@ -63,6 +63,9 @@ class TDiscBurner {
   bool JolietFileSystem = true;
   bool ISO9660v1999FS = false;
   bool UDFBridge = false;
+  // Rock Ridge entries in the ISO 9660 tree (POSIX modes, owners, times,
+  // symbolic links, long names, directories deeper than eight levels).
+  bool RockRidge = false;
   TWriteDoneEvent OnWriteDone;
   TEraseDoneEvent OnEraseDone;
   TVerifyDoneEvent OnVerifyDone;
