@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <ostream>
@@ -30,7 +31,7 @@ using data::TDirEntry;
 struct Options {
   std::string output;
   std::string volumeId;
-  bool joliet = true, iso1999 = false, udf = false, rock = false, quiet = false;
+  bool joliet = true, iso1999 = false, udf = false, rock = false, reproducible = false, quiet = false;
   std::string boot;
   uint32_t cacheMiB = 32;
   std::vector<std::string> paths;
@@ -38,7 +39,8 @@ struct Options {
 
 const char kUsage[] =
     "Usage: qvr build-iso -o FILE [--volume-id TEXT] [--no-joliet] [--iso9660-1999] [--udf]\n"
-    "                     [--rock|--no-rock] [--boot FILE] [--cache-mb N] [--quiet] PATH...\n";
+    "                     [--rock|--no-rock] [--reproducible] [--boot FILE] [--cache-mb N] [--quiet] PATH...\n"
+    "With SOURCE_DATE_EPOCH set (or --reproducible) the same files give the same image bytes.\n";
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::ostream& err) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -75,6 +77,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::ostream
       o.udf = true;
     } else if (a == "--rock" || a == "--no-rock") {
       o.rock = a == "--rock";
+    } else if (a == "--reproducible") {
+      o.reproducible = true;
     } else if (a == "--quiet" || a == "-q") {
       o.quiet = true;
     } else if (a == "--") {
@@ -114,12 +118,25 @@ int BuildIso(CommandContext& ctx) {
     }
   Options o;
   if (!ParseOptions(ctx.args, o, ctx.err)) return 2;
+  int64_t sourceDateEpoch = 0;
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
+    char* end = nullptr;
+    const long long seconds = std::strtoll(epoch, &end, 10);
+    if (*end != '\0' || seconds <= 0) {
+      ctx.err << "qvr build-iso: SOURCE_DATE_EPOCH must be a positive number of seconds\n";
+      return 2;
+    }
+    sourceDateEpoch = seconds;
+    o.reproducible = true;
+  }
 
   TDiscBurner burner;
   burner.JolietFileSystem = o.joliet;
   burner.ISO9660v1999FS = o.iso1999;
   burner.UDFBridge = o.udf;
   burner.RockRidge = o.rock;
+  burner.Reproducible = o.reproducible;
+  burner.SourceDateEpoch = sourceDateEpoch;
   burner.SetCacheSize(o.cacheMiB);
   burner.SetVolumeID(o.volumeId);
   burner.ClearAll();

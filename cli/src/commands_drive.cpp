@@ -258,12 +258,14 @@ int Info(CommandContext& ctx) {
 // ---- qvr burn ----
 
 const char kBurnUsage[] =
-    "Usage: qvr burn [-d NAME] [--volume-id TEXT] [--finalize] [--no-joliet] [--import-session N|last]\n"
+    "Usage: qvr burn [-d NAME] [--volume-id TEXT] [--finalize] [--no-joliet] [--rock|--no-rock]\n"
+    "                [--import-session N|last]\n"
     "                [--speed X] [--test-write] [--verify] [--overburn] PATH...\n";
 
 struct BurnOptions {
   std::string volumeId;
   bool finalize = false, joliet = true, testWrite = false, verify = false, overburn = false;
+  bool rock = false;
   std::optional<int> importSession;  // 0 = last
   double speed = 0;
   std::vector<std::string> paths;
@@ -287,6 +289,8 @@ bool ParseBurn(const std::vector<std::string>& args, BurnOptions& o, std::ostrea
       o.finalize = true;
     } else if (a == "--no-joliet") {
       o.joliet = false;
+    } else if (a == "--rock" || a == "--no-rock") {
+      o.rock = a == "--rock";
     } else if (a == "--test-write") {
       o.testWrite = true;
     } else if (a == "--verify") {
@@ -379,6 +383,7 @@ int Burn(CommandContext& ctx) {
   if (media == data::MediaNone) return Fail(ctx, "burn", "no disc in the drive");
   if (!burner.IsDiscWritable()) return Fail(ctx, "burn", "the " + data::MediaTypeName(media) + " cannot be written");
   burner.JolietFileSystem = o.joliet;
+  burner.RockRidge = o.rock;
   burner.FinalizeDisc = o.finalize;
   burner.TestWrite = o.testWrite;
   burner.ClearAll();

@@ -151,6 +151,13 @@ ImageOptions TDiscBurner::Options() const {
   o.iso1999 = ISO9660v1999FS;
   o.udf = UDFBridge;
   o.rockRidge = RockRidge;
+  if (Reproducible) {
+    o.fixedTime = SourceDateEpoch;
+    if (o.fixedTime <= 0) {
+      o.fixedTime = 1;
+      for (const auto& e : tree_.Files()) o.fixedTime = std::max(o.fixedTime, e->ModifySeconds);
+    }
+  }
   o.volumeId = volumeId_;
   o.volumeId16 = volumeId16_;
   o.bootImagePath = bootImagePath_;

@@ -1,5 +1,7 @@
 #include "qvr/data/image_layout.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 #include "qvr/data/byte_fields.h"
@@ -117,6 +119,43 @@ uint32_t JolietPathTableSize(const ImageTree& tree) {
   return size;
 }
 
+namespace {
+
+// A reproducible image takes every time from the given one: no entry is dated
+// later, and times are recorded in UTC whatever the machine's time zone.
+void ClampTimes(ImageTree& tree, int64_t fixedTime) {
+  tree.GMTOffset = 0;
+  for (const auto& e : tree.Files()) {
+    e->ModifySeconds = std::min(e->ModifySeconds, fixedTime);
+    if (e->Posix.accessTime) e->Posix.accessTime = std::min(e->Posix.accessTime, fixedTime);
+    if (e->Posix.changeTime) e->Posix.changeTime = std::min(e->Posix.changeTime, fixedTime);
+    e->ModifyTime = tree.LocalTime(e->ModifySeconds);
+  }
+}
+
+// Eight hexadecimal digits that depend only on what the image holds.
+std::string ContentDigest(const ImageTree& tree, const ImageOptions& options, int64_t fixedTime) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, std::size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  };
+  mix(options.volumeId.data(), options.volumeId.size());
+  mix(&fixedTime, sizeof fixedTime);
+  for (const TDirEntry* d : tree.PathTableOrder())
+    for (const TFileEntry* c = d->FirstChild; c; c = c->Next) {
+      mix(c->LongName.data(), c->LongName.size() * sizeof(char16_t));
+      mix(&c->Size, sizeof c->Size);
+      mix(&c->ModifySeconds, sizeof c->ModifySeconds);
+      mix(c->Posix.linkTarget.data(), c->Posix.linkTarget.size());
+    }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llX", static_cast<unsigned long long>(h));
+  return std::string(hex, 8);
+}
+
+}  // namespace
+
 uint32_t PrepareLayout(ImageTree& tree, const ImageOptions& options, UdfBridge& udf, ImageLayout& layout) {
   const uint32_t sessionStart = layout.SessionStart, volumeBase = layout.VolumeBase;
   layout = ImageLayout{};
@@ -124,6 +163,7 @@ uint32_t PrepareLayout(ImageTree& tree, const ImageOptions& options, UdfBridge& 
   layout.VolumeBase = volumeBase;
   const bool boot = !options.bootImagePath.empty();
   tree.SortDirectories();
+  if (options.fixedTime) ClampTimes(tree, options.fixedTime);
   layout.iso = std::make_shared<IsoHierarchy>();
   const int64_t rootTime = options.fixedTime ? options.fixedTime : static_cast<int64_t>(std::time(nullptr));
   PlanIsoHierarchy(tree, options.rockRidge, options.iso1999, rootTime, *layout.iso);
@@ -138,6 +178,10 @@ uint32_t PrepareLayout(ImageTree& tree, const ImageOptions& options, UdfBridge& 
 
   if (options.udf) {
     udf.Init(p, options.volumeId16);
+    if (options.fixedTime) {
+      udf.SetRecordingTime(udf::FromUnixTime(options.fixedTime));
+      udf.SetVolumeSetUniquePart(ContentDigest(tree, options, options.fixedTime));
+    }
     p = UdfBridge::kFirstFreeSector;
   }
 

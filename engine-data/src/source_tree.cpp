@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -133,6 +134,7 @@ bool SourceTreeWalker::AddFolderContents(TDirEntry* dir, const std::string& path
   while (const dirent* e = ::readdir(d))
     if (e->d_name[0] != '.') names.emplace_back(e->d_name);
   ::closedir(d);
+  if (burner_.Reproducible) std::sort(names.begin(), names.end());
   const std::string prefix = path.back() == '/' ? path : path + "/";
   for (const std::string& n : names) {
     const std::string child = prefix + n;

@@ -5,8 +5,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -202,6 +206,98 @@ TEST_F(RockRidgeTree, PycdlibSeesPosixEntriesAndTheIsoTreeKeepsEightLevels) {
   for (const std::string& text : expected) EXPECT_NE(r.output.find(text), std::string::npos) << text << "\n" << r.output;
   // Directories on levels 2..8 below the root: paths of at most 7 components.
   EXPECT_NE(r.output.find("ISO-DEPTH 7\n"), std::string::npos) << r.output;
+}
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+    tzset();
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+    tzset();
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The same files, created in another order under another umask.
+void MakeReproducibleTree(const fs::path& root, bool reversed, mode_t mask) {
+  const mode_t old = umask(mask);
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"b.txt", "b"}, {"a.txt", "a"}, {"docs/readme.txt", "hello"}, {"docs/data.bin", test::Content(5000, 3)},
+      {"Docs2/A.TXT", "collides with a.txt in 8.3"}, {"z/y/x/w/v/u/t/s/r/deep.txt", "deep"}};
+  if (reversed) std::reverse(files.begin(), files.end());
+  for (const auto& [rel, content] : files) WriteFile((root / rel).string(), content);
+  fs::create_symlink("a.txt", root / "link");
+  umask(old);
+}
+
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  const auto x = test::ReadBytes(a), y = test::ReadBytes(b);
+  if (x.size() != y.size()) return "sizes " + std::to_string(x.size()) + " and " + std::to_string(y.size());
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (x[i] != y[i]) return "first difference at byte " + std::to_string(i);
+  return {};
+}
+
+TEST(ReproducibleImages, SameFilesGiveTheSameBytesWhateverFolderOrderZoneAndLocale) {
+  TempDir one, two;
+  MakeReproducibleTree(one.path() / "src", false, 022);
+  MakeReproducibleTree(two.path() / "elsewhere" / "src", true, 077);
+  // The second tree is "made later": every file dated a day on.
+  for (const auto& e : fs::recursive_directory_iterator(two.path() / "elsewhere"))
+    SetTimes(e.path().string(), std::time(nullptr) + 86400, std::time(nullptr) + 86400);
+
+  const struct {
+    std::vector<std::string> options;
+    bool fixModes;  // modes are recorded with Rock Ridge: the trees must agree on them
+  } cases[] = {{{"--udf"}, false}, {{"--udf", "--rock"}, true}, {{"--iso9660-1999", "--no-joliet"}, false}};
+  for (const auto& c : cases) {
+    if (c.fixModes)
+      for (const fs::path& root : {one.path() / "src", two.path() / "elsewhere" / "src"}) {
+        fs::permissions(root, static_cast<fs::perms>(0755));
+        for (const auto& e : fs::recursive_directory_iterator(root))
+          if (!e.is_symlink()) fs::permissions(e.path(), static_cast<fs::perms>(e.is_directory() ? 0755 : 0644));
+      }
+    auto build = [&](const TempDir& dir, const fs::path& src) {
+      std::vector<std::string> args = c.options;
+      args.insert(args.end(), {"-o", dir / "image.iso", src.string()});
+      const Outcome built = BuildIso(args);
+      EXPECT_EQ(built.code, 0) << built.err;
+    };
+    {
+      const ScopedEnv epoch("SOURCE_DATE_EPOCH", "1600000000");
+      build(one, one.path() / "src");
+      const ScopedEnv zone("TZ", "Asia/Kolkata");
+      const char* locale = std::setlocale(LC_ALL, "C.UTF-8");
+      build(two, two.path() / "elsewhere" / "src");
+      if (locale) std::setlocale(LC_ALL, "C");
+    }
+    EXPECT_EQ(FirstDifference(one / "image.iso", two / "image.iso"), "") << c.options.back();
+  }
+
+  // --reproducible alone: the newest file time is the volume's time.
+  for (const fs::path& root : {one.path() / "src", two.path() / "elsewhere" / "src"}) {
+    for (const auto& e : fs::recursive_directory_iterator(root)) SetTimes(e.path().string(), k2015, k2015);
+    SetTimes(root.string(), k2015, k2015);
+  }
+  ASSERT_EQ(BuildIso({"--udf", "--reproducible", "-o", one / "r.iso", (one.path() / "src").string()}).code, 0);
+  ASSERT_EQ(BuildIso({"--udf", "--reproducible", "-o", two / "r.iso", (two.path() / "elsewhere" / "src").string()}).code,
+            0);
+  EXPECT_EQ(FirstDifference(one / "r.iso", two / "r.iso"), "");
+
+  const ScopedEnv bad("SOURCE_DATE_EPOCH", "yesterday");
+  const Outcome refused = BuildIso({"-o", one / "bad.iso", (one.path() / "src").string()});
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_NE(refused.err.find("SOURCE_DATE_EPOCH"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(one / "bad.iso"));
 }
 
 }  // namespace

@@ -66,6 +66,12 @@ class TDiscBurner {
   // Rock Ridge entries in the ISO 9660 tree (POSIX modes, owners, times,
   // symbolic links, long names, directories deeper than eight levels).
   bool RockRidge = false;
+  // Reproducible images: the same tree gives the same bytes on every run and
+  // machine. Times come from SourceDateEpoch (seconds since 1970 UTC; 0: the
+  // newest modification time in the tree), later times are clamped to it, and
+  // folders are read in name order.
+  bool Reproducible = false;
+  int64_t SourceDateEpoch = 0;
   TWriteDoneEvent OnWriteDone;
   TEraseDoneEvent OnEraseDone;
   TVerifyDoneEvent OnVerifyDone;
