@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <ostream>
@@ -16,6 +17,7 @@
 
 #include "qvr/cli/cli.h"
 #include "qvr/cli/interrupt_scope.h"
+#include "qvr/data/digest_list.h"
 #include "qvr/data/disc_burner.h"
 #include "qvr/data/source_tree.h"
 #include "qvr/data/text.h"
@@ -33,13 +35,15 @@ struct Options {
   std::string volumeId;
   bool joliet = true, iso1999 = false, udf = false, rock = false, reproducible = false, quiet = false;
   std::string boot;
+  std::string md5List;
   uint32_t cacheMiB = 32;
   std::vector<std::string> paths;
 };
 
 const char kUsage[] =
     "Usage: qvr build-iso -o FILE [--volume-id TEXT] [--no-joliet] [--iso9660-1999] [--udf]\n"
-    "                     [--rock|--no-rock] [--reproducible] [--boot FILE] [--cache-mb N] [--quiet] PATH...\n"
+    "                     [--rock|--no-rock] [--reproducible] [--md5-list FILE] [--boot FILE] [--cache-mb N]\n"
+    "                     [--quiet] PATH...\n"
     "With SOURCE_DATE_EPOCH set (or --reproducible) the same files give the same image bytes.\n";
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::ostream& err) {
@@ -59,6 +63,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::ostream
       if (!value(o.volumeId)) return false;
     } else if (a == "--boot") {
       if (!value(o.boot)) return false;
+    } else if (a == "--md5-list") {
+      if (!value(o.md5List)) return false;
     } else if (a == "--cache-mb") {
       std::string n;
       if (!value(n)) return false;
@@ -110,6 +116,35 @@ void ShowProgress(std::ostream& err, uint32_t written, uint32_t total, double se
   err << line << std::flush;
 }
 
+// Writes the digests taken while the image was written, in md5sum format,
+// through a side file renamed over the target (an old list is never left half
+// overwritten).
+bool WriteDigestList(TDiscBurner& burner, const std::string& file, std::string& error) {
+  std::vector<data::DigestLine> lines;
+  if (!data::TreeDigests(burner.Tree(), lines)) {
+    error = "a file has no digest";
+    return false;
+  }
+  const std::string text = data::FormatDigestList(lines);
+  const std::string side = file + ".part";
+  {
+    std::ofstream out(side, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) {
+      std::remove(side.c_str());
+      error = "cannot write " + file;
+      return false;
+    }
+  }
+  if (std::rename(side.c_str(), file.c_str()) != 0) {
+    std::remove(side.c_str());
+    error = "cannot write " + file;
+    return false;
+  }
+  return true;
+}
+
 int BuildIso(CommandContext& ctx) {
   for (const std::string& a : ctx.args)
     if (a == "--help" || a == "-h") {
@@ -136,6 +171,7 @@ int BuildIso(CommandContext& ctx) {
   burner.UDFBridge = o.udf;
   burner.RockRidge = o.rock;
   burner.Reproducible = o.reproducible;
+  burner.DigestWhileWriting = !o.md5List.empty();
   burner.SourceDateEpoch = sourceDateEpoch;
   burner.SetCacheSize(o.cacheMiB);
   burner.SetVolumeID(o.volumeId);
@@ -190,6 +226,13 @@ int BuildIso(CommandContext& ctx) {
   if (failed) {
     ctx.err << "qvr build-iso: " << burner.GetErrorText() << "\n";
     return 1;
+  }
+  if (!o.md5List.empty()) {
+    std::string error;
+    if (!WriteDigestList(burner, o.md5List, error)) {
+      ctx.err << "qvr build-iso: the image is written, but not the digest list: " << error << "\n";
+      return 1;
+    }
   }
   if (!o.quiet) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

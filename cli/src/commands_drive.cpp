@@ -9,8 +9,11 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -19,6 +22,7 @@
 
 #include "qvr/cli/cli.h"
 #include "qvr/cli/interrupt_scope.h"
+#include "qvr/data/digest_list.h"
 #include "qvr/data/disc_burner.h"
 #include "qvr/data/drive_model.h"
 #include "qvr/data/media_type.h"
@@ -512,6 +516,58 @@ int Tray(CommandContext& ctx, const std::string& command, bool eject) {
   return 0;
 }
 
+// ---- qvr verify ----
+
+const char kVerifyUsage[] = "Usage: qvr verify [-d NAME] --md5-list FILE\n";
+
+// Checks a disc against a digest list written when its image was made; reads
+// only the disc.
+int VerifyList(CommandContext& ctx) {
+  DriveOptions d;
+  if (!TakeDriveOption(ctx.args, d, ctx.err, "verify")) return 2;
+  std::string listFile;
+  for (std::size_t i = 0; i < d.rest.size(); ++i) {
+    if (d.rest[i] == "--help" || d.rest[i] == "-h") {
+      ctx.out << kVerifyUsage;
+      return 0;
+    }
+    if (d.rest[i] == "--md5-list" && i + 1 < d.rest.size()) {
+      listFile = d.rest[++i];
+    } else {
+      ctx.err << kVerifyUsage;
+      return 2;
+    }
+  }
+  if (listFile.empty()) {
+    ctx.err << kVerifyUsage;
+    return 2;
+  }
+  std::ifstream in(listFile, std::ios::binary);
+  if (!in) return Fail(ctx, "verify", "cannot read " + listFile);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<data::DigestLine> lines;
+  std::string error;
+  if (!data::ParseDigestList(text, lines, &error)) return Fail(ctx, "verify", listFile + ": " + error);
+
+  TDiscBurner burner;
+  if (!OpenDrive(ctx, "verify", burner, d.drive)) return 1;
+  if (burner.GetMediaType() == data::MediaNone) return Fail(ctx, "verify", "no disc in the drive");
+  if (burner.GetSessionCount() == 0 || burner.ImportSession(0) == 0)
+    return Fail(ctx, "verify", "the disc holds no readable session");
+  std::atomic<bool> abort{false};
+  std::atomic<uint32_t> sectors{0};
+  const std::vector<data::ListCheck> results = data::CheckDigestList(burner.Device(), burner.Tree(), lines, abort, sectors);
+  std::size_t bad = 0;
+  for (const data::ListCheck& r : results) {
+    static const char* const kText[] = {"OK", "FAILED", "MISSING", "UNREADABLE"};
+    if (r.result != data::ListResult::Ok) ++bad;
+    ctx.out << r.path << ": " << kText[static_cast<int>(r.result)] << "\n";
+  }
+  if (bad == 0) ctx.out << "Verification passed: " << results.size() << " file(s)\n";
+  else ctx.out << "Verification failed: " << bad << " of " << results.size() << " file(s)\n";
+  return bad == 0 ? 0 : 1;
+}
+
 int Eject(CommandContext& ctx) { return Tray(ctx, "eject", true); }
 int Load(CommandContext& ctx) { return Tray(ctx, "load", false); }
 
@@ -520,6 +576,7 @@ const Registrar kInfo({"info", "the drive, its disc and its capabilities", Info}
 const Registrar kBurn({"burn", "burn files and folders as a data disc", Burn});
 const Registrar kBurnImage({"burn-image", "burn an ISO image file", BurnImage});
 const Registrar kErase({"erase", "erase a rewritable disc", Erase});
+const Registrar kVerify({"verify", "check a disc against a list of MD5 digests", VerifyList});
 const Registrar kEject({"eject", "open the tray", Eject});
 const Registrar kLoad({"load", "close the tray", Load});
 

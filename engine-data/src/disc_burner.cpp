@@ -208,6 +208,10 @@ bool TDiscBurner::StartBurn(BurnTarget target) {
   plan.udf = options.udf ? &udf_ : nullptr;
   plan.bootImagePath = options.bootImagePath;
   plan.bootImageSize = options.bootImageSize;
+  plan.digests = DigestWhileWriting;
+  // Digests of an earlier burn (or verification) describe sources that may have changed since.
+  for (const auto& e : tree_.Files())
+    if (!e->ExtentIsAbsolute) e->Digest.clear();
   state_.totalSectors.store(layout_.TotalSectors);
   return RunJob(std::move(target.sink), target.firstLba, target.slotsPerWrite,
                 [&plan](ImageProducer& producer) { producer.StartTree(std::move(plan)); });

@@ -1,5 +1,7 @@
 #include "qvr/data/image_producer.h"
 
+#include "qvr/data/md5_stream.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -153,7 +155,7 @@ bool ImageProducer::Zeros(uint64_t sectors) {
   return true;
 }
 
-bool ImageProducer::StreamFile(const std::string& path, uint64_t size, int32_t index) {
+bool ImageProducer::StreamFile(const std::string& path, uint64_t size, int32_t index, std::string* digest) {
   state_.cachingFileIndex.store(index, std::memory_order_relaxed);
   const uint64_t sectors = SectorsFor(size);
   if (path.empty()) return Zeros(sectors);
@@ -168,6 +170,7 @@ bool ImageProducer::StreamFile(const std::string& path, uint64_t size, int32_t i
   uint64_t remaining = size;  // bytes still to take from the file
   uint64_t padded = sectors * kSectorBytes;
   bool ok = true;
+  TMD5Stream md5;
   while (padded > 0) {
     uint32_t room = 0;
     uint8_t* p = Room(room);
@@ -183,12 +186,14 @@ bool ImageProducer::StreamFile(const std::string& path, uint64_t size, int32_t i
       break;
     }
     std::memset(p + wanted, 0, chunk - wanted);  // the last sector is zero-padded
+    if (digest) md5.Write(p, wanted);
     remaining -= wanted;
     padded -= chunk;
     fileIndex_ = index;  // a slot reports the last file whose data went into it
     Advance(chunk);
   }
   ::close(fd);
+  if (ok && digest) *digest = md5.FinishText();
   return ok;
 }
 
@@ -236,7 +241,7 @@ void ImageProducer::RunTree() {
       case RegionKind::FileData:
         for (const auto& e : plan_.tree->Files()) {
           if (!OccupiesFileData(*e)) continue;
-          if (!(ok = StreamFile(e->SourcePath, e->Size, e->Index))) break;
+          if (!(ok = StreamFile(e->SourcePath, e->Size, e->Index, plan_.digests ? &e->Digest : nullptr))) break;
         }
         break;
       case RegionKind::Tail:

@@ -115,6 +115,7 @@ AddResult ImageTree::AddEntry(TDirEntry* dir, const FindRecord& fd, bool useWide
   e->Extent = importedExtent;
   e->ExtentIsAbsolute = importedExtent != 0;
   e->Attributes = fd.attributes;
+  e->Digest.clear();
   return {e, status};
 }
 

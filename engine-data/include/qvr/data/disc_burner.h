@@ -72,6 +72,10 @@ class TDiscBurner {
   // folders are read in name order.
   bool Reproducible = false;
   int64_t SourceDateEpoch = 0;
+  // Each file's MD5 is taken while it streams into the image; verification
+  // then reads only the disc (a source changed after the burn cannot cause a
+  // false difference). Off saves the hashing where nothing will be verified.
+  bool DigestWhileWriting = true;
   TWriteDoneEvent OnWriteDone;
   TEraseDoneEvent OnEraseDone;
   TVerifyDoneEvent OnVerifyDone;
