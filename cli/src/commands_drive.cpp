@@ -264,12 +264,13 @@ int Info(CommandContext& ctx) {
 const char kBurnUsage[] =
     "Usage: qvr burn [-d NAME] [--volume-id TEXT] [--finalize] [--no-joliet] [--rock|--no-rock]\n"
     "                [--import-session N|last]\n"
-    "                [--speed X] [--test-write] [--verify] [--overburn] PATH...\n";
+    "                [--speed X] [--test-write] [--verify] [--verify-sources] [--overburn] PATH...\n"
+    "--verify compares the disc with digests taken while burning; --verify-sources reads the sources again.\n";
 
 struct BurnOptions {
   std::string volumeId;
   bool finalize = false, joliet = true, testWrite = false, verify = false, overburn = false;
-  bool rock = false;
+  bool rock = false, verifySources = false;
   std::optional<int> importSession;  // 0 = last
   double speed = 0;
   std::vector<std::string> paths;
@@ -299,6 +300,8 @@ bool ParseBurn(const std::vector<std::string>& args, BurnOptions& o, std::ostrea
       o.testWrite = true;
     } else if (a == "--verify") {
       o.verify = true;
+    } else if (a == "--verify-sources") {
+      o.verify = o.verifySources = true;
     } else if (a == "--overburn") {
       o.overburn = true;
     } else if (a == "--import-session") {
@@ -388,6 +391,7 @@ int Burn(CommandContext& ctx) {
   if (!burner.IsDiscWritable()) return Fail(ctx, "burn", "the " + data::MediaTypeName(media) + " cannot be written");
   burner.JolietFileSystem = o.joliet;
   burner.RockRidge = o.rock;
+  burner.DigestWhileWriting = !o.verifySources;
   burner.FinalizeDisc = o.finalize;
   burner.TestWrite = o.testWrite;
   burner.ClearAll();

@@ -62,6 +62,10 @@ struct Writer {
   // continuation pieces, placed in the order the layout placed them.
   void PutSystemUse(uint8_t* r, const RecordSystemUse& su, ContinuationPlacer& continuation) const {
     const auto& split = su.split;
+    if (split.pieces.empty()) {
+      su.entries.WriteRecordPart(r, split, nullptr);
+      return;
+    }
     std::vector<SystemUseEntries::Place> places;
     for (std::size_t i = 0; i < split.pieces.size(); ++i) {
       SystemUseEntries::Place at = continuation.Place(split.PieceBytes(i));

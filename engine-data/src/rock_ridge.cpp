@@ -27,16 +27,26 @@ constexpr std::string_view kRripSource =
     "PLEASE CONTACT DISC PUBLISHER FOR SPECIFICATION SOURCE.  SEE PUBLISHER IDENTIFIER IN PRIMARY VOLUME "
     "DESCRIPTOR FOR CONTACT INFORMATION.";
 
+// Seven-byte time in UTC. Computed from the day number (every record has
+// three of these; the C library's conversion takes a lock each time).
 void PutShortTime(uint8_t* p, int64_t seconds) {
-  const auto t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  if (!gmtime_r(&t, &tm)) return;
-  p[0] = static_cast<uint8_t>(std::clamp(tm.tm_year, 0, 255));
-  p[1] = static_cast<uint8_t>(tm.tm_mon + 1);
-  p[2] = static_cast<uint8_t>(tm.tm_mday);
-  p[3] = static_cast<uint8_t>(tm.tm_hour);
-  p[4] = static_cast<uint8_t>(tm.tm_min);
-  p[5] = static_cast<uint8_t>(tm.tm_sec);
+  const int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+  const int64_t rest = seconds - days * 86400;
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  p[0] = static_cast<uint8_t>(std::clamp<int64_t>(year - 1900, 0, 255));
+  p[1] = static_cast<uint8_t>(month);
+  p[2] = static_cast<uint8_t>(day);
+  p[3] = static_cast<uint8_t>(rest / 3600);
+  p[4] = static_cast<uint8_t>(rest / 60 % 60);
+  p[5] = static_cast<uint8_t>(rest % 60);
   p[6] = 0;  // UTC
 }
 
