@@ -2,13 +2,18 @@
 // window repaints, then refreshing the totals; optionally a screenshot of the
 // window with a small compilation. Not part of the test run.
 //
-//   qvr_main_window_bench [--files N] [--expand] [--screenshot out.png]
+//   qvr_main_window_bench [--files N] [--expand] [--screenshot out.png] [--add PATH]
+// --add-files-screenshot out.png types a file's path into the add-files window,
+// presses Enter and saves the window as the user then sees it.
+// --add PATH adds that path (for instance "/") instead of a made-up folder and
+// reports the items, the time and the peak memory.
 // Run under a display (xvfb-run) or with QT_QPA_PLATFORM=offscreen.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QThread>
@@ -18,6 +23,7 @@
 
 #include "FormMasterQVR.h"
 #include "compilation/queue_model.h"
+#include "small/FormSelectFilesDirectories.h"
 
 namespace {
 
@@ -45,6 +51,16 @@ void MakeSmallCompilation(const QString& root) {
   }
 }
 
+// VmHWM of /proc/self/status.
+QString PeakMemory() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:")) return QString::fromLatin1(line.mid(6).simplified());
+  }
+  return QStringLiteral("?");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,11 +68,17 @@ int main(int argc, char** argv) {
   int files = 100000;
   bool expand = false;
   QString screenshot;
+  QString add_path;
+  QString add_files_shot;
   for (int i = 1; i < argc; ++i) {
     const QString arg = QString::fromLocal8Bit(argv[i]);
     if (arg == QStringLiteral("--files") && i + 1 < argc) files = QString::fromLocal8Bit(argv[++i]).toInt();
     if (arg == QStringLiteral("--expand")) expand = true;
     if (arg == QStringLiteral("--screenshot") && i + 1 < argc) screenshot = QString::fromLocal8Bit(argv[++i]);
+    if (arg == QStringLiteral("--add") && i + 1 < argc) add_path = QString::fromLocal8Bit(argv[++i]);
+    if (arg == QStringLiteral("--add-files-screenshot") && i + 1 < argc) {
+      add_files_shot = QString::fromLocal8Bit(argv[++i]);
+    }
   }
   QTemporaryDir dir;
   qputenv("QUORVELLA_HOME", (dir.path() + QStringLiteral("/home/")).toLocal8Bit());
@@ -88,6 +110,38 @@ int main(int argc, char** argv) {
     const bool saved = window.grab().save(screenshot);
     std::printf("screenshot %s: %s\n", qPrintable(screenshot), saved ? "saved" : "FAILED");
     return saved ? 0 : 1;
+  }
+
+  if (!add_files_shot.isEmpty()) {
+    const QString root = dir.path() + QStringLiteral("/src");
+    MakeSmallCompilation(root);
+    QStringList added;
+    TFormSelectFilesDirectories chooser(window.LanguageTexts(), {root, 0, 0, 0, 0},
+                                        [&added](const QStringList& paths) { added += paths; }, &window);
+    chooser.show();
+    auto* edit = chooser.findChild<QLineEdit*>(QStringLiteral("EditPath"));
+    edit->setText(root + QStringLiteral("/Holiday 2026/harbour.jpg"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &enter);
+    for (int i = 0; i < 20; ++i) {
+      QCoreApplication::processEvents();
+      QThread::msleep(20);
+    }
+    const bool saved = chooser.grab().save(add_files_shot);
+    std::printf("screenshot %s: %s; added after Enter: %lld paths\n", qPrintable(add_files_shot),
+                saved ? "saved" : "FAILED", static_cast<long long>(added.size()));
+    return saved ? 0 : 1;
+  }
+
+  if (!add_path.isEmpty()) {
+    QElapsedTimer clock;
+    clock.start();
+    window.AddPathList({add_path}, false);
+    std::printf("added %s: %d files, %d folders in %.2f s, peak memory %s\n", qPrintable(add_path),
+                window.Compilation().CountFileItems(), window.Compilation().CountFolderItems(),
+                clock.nsecsElapsed() / 1e9, qPrintable(PeakMemory()));
+    window.CloseSequence();
+    return 0;
   }
 
   const QString folder = dir.path() + QStringLiteral("/many");

@@ -1,4 +1,5 @@
 #include "FormMasterQVR.h"
+#include "drive/DrivePanel.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -90,7 +91,7 @@ void TFormMasterQVR::UpdateCaption(const QString& extra) {
   if (drive.isEmpty()) {
     title += QStringLiteral(" - DRIVE NOT FOUND");
   } else {
-    title += QStringLiteral(" - ") + drive;
+    title += QStringLiteral(" - ") + (DrivePanelController ? DrivePanelController->DriveCaption() : drive);
   }
   if (!extra.isEmpty()) title += QStringLiteral(" - ") + extra;
   setWindowTitle(title);

@@ -17,7 +17,9 @@
 //   FormMasterQVR_discspace.cpp the disc space panel and the totals
 //   FormMasterQVR_project.cpp   project files
 //   FormMasterQVR_dialogs.cpp   confirmations, fly window, toolbar editor, shutdown countdown
-//   FormMasterQVR_workflows.cpp handlers the burn, drive, settings and print code fill in
+//   FormMasterQVR_workflows.cpp handlers the burn, drive, settings and print code fill in; the
+//                               drive panel (drive/) and the data burn (workflows/) are classes of their own
+//   FormMasterQVR_progress.cpp  the progress window and the modal questions
 
 #include <QHash>
 #include <QMainWindow>
@@ -29,6 +31,7 @@
 
 #include "compilation/compilation.h"
 #include "compilation/disc_space.h"
+#include "progress/FormBurnInProgress.h"
 #include "small/FormWarning.h"
 
 #include "config/config_table.h"
@@ -50,9 +53,13 @@ class QTimer;
 class QToolBar;
 class QTreeView;
 class TFormDrop;
+class QDialog;
 
 namespace qvr::app {
 class TQueueModel;
+class TDrivePanel;
+class TDataBurnWorkflow;
+class TMediumWatcher;
 }
 namespace qvr::data {
 class TDiscBurner;
@@ -193,8 +200,31 @@ class TFormMasterQVR : public QMainWindow {
   // Tests answer the confirmations themselves.
   using TConfirmAnswerer = std::function<TWarningAnswer(const QString& caption, const QString& message, bool& box)>;
   void SetConfirmAnswerer(TConfirmAnswerer answerer) { ConfirmAnswerer = std::move(answerer); }
-  // Messages shown to the user (invalid names, existing names).
+  // Messages shown to the user (invalid names, existing names, notices).
   std::function<void(const QString&)> MessageSink;
+  // Every other modal question goes through these; tests answer them instead of the windows.
+  struct TModalAnswers {
+    std::function<bool(const QString& caption, const QString& text)> YesNo;
+    std::function<QString(const QString& title, bool save)> FileName;  // empty: cancelled
+    std::function<void(QDialog* window)> Window;                     // instead of exec(); the window is deleted after
+  };
+  void SetModalAnswers(TModalAnswers answers) { ModalAnswers = std::move(answers); }
+  bool AskYesNo(const QString& caption, const QString& text);
+  QString AskFileName(const QString& title, bool save);
+  // Runs a window modally and deletes it.
+  void RunModal(QDialog* window);
+  // Brings the program to the front and shows the text in a message window.
+  void ShowNotice(const QString& text);
+
+  // ---- Progress window and the burn workflows ----
+  // Creates or re-initialises the progress window for an operation and hides the main window.
+  TFormBurnInProgress* ShowProgressWindow(TProgressMode mode, std::unique_ptr<TProgressSource> source);
+  TFormBurnInProgress* ProgressWindow() const;
+  void ShowMainWindow();
+  void CloseFlyWindow();
+  qvr::app::TDrivePanel* DrivePanel() const { return DrivePanelController; }
+  qvr::app::TDataBurnWorkflow* DataBurn() const { return DataBurnFlow; }
+  qvr::app::TMediumWatcher* MediumWatcher() const { return MediumWatch; }
 
   // ---- Handlers of the actions ----
   void ActionNewProjectExecute();
@@ -327,7 +357,7 @@ class TFormMasterQVR : public QMainWindow {
   QLabel* LabelCommandDriveName = nullptr;
   QComboBox* ComboBoxDriveName = nullptr;
   QLabel* LabelCommandDriveSpeed = nullptr;
-  QComboBox* ComboBoxCommandDriveSpeed = nullptr;
+  class TDropDownComboBox* ComboBoxCommandDriveSpeed = nullptr;
   QTreeView* VirtualStringTreeQueue = nullptr;
   QFrame* PanelLog = nullptr;
   QTextBrowser* EmbeddedWBMemoWarning = nullptr;
@@ -354,6 +384,11 @@ class TFormMasterQVR : public QMainWindow {
   qvr::app::TDiscSpaceView LastDiscSpace;
   qvr::data::TDiscBurner* DiscBurnerComponent = nullptr;
   TConfirmAnswerer ConfirmAnswerer;
+  TModalAnswers ModalAnswers;
+  QPointer<TFormBurnInProgress> FormBurnInProgress;
+  qvr::app::TDrivePanel* DrivePanelController = nullptr;
+  qvr::app::TDataBurnWorkflow* DataBurnFlow = nullptr;
+  qvr::app::TMediumWatcher* MediumWatch = nullptr;
 };
 
 // The one main window of the process, or null before it exists.

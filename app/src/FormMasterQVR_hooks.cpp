@@ -8,6 +8,8 @@
 #include <QLineEdit>
 
 #include "compilation/queue_model.h"
+#include "drive/DrivePanel.h"
+#include "drive/medium_watcher.h"
 
 // The command line processor. For now it records the text it was given.
 void TFormMasterQVR::ProcessCommandLine(const QString& text) {
@@ -17,13 +19,16 @@ void TFormMasterQVR::ProcessCommandLine(const QString& text) {
   qCInfo(lcApp).noquote() << "command text" << text.size() << "characters:" << text;
 }
 
-void TFormMasterQVR::InitDataBurner() {}
+void TFormMasterQVR::InitDataBurner() {
+  DrivePanelController->InitDataBurner();
+  MediumWatch->Start();
+}
 void TFormMasterQVR::InitAudioBurner() {}
-bool TFormMasterQVR::ProgressWindowExists() const { return false; }
+bool TFormMasterQVR::ProgressWindowExists() const { return !FormBurnInProgress.isNull(); }
 
 void TFormMasterQVR::CreateAudioWorkflow() {}
 void TFormMasterQVR::ReportMissingLibraries() {}
-void TFormMasterQVR::FillDriveList() {}
+void TFormMasterQVR::FillDriveList() { DrivePanelController->FillDriveList(); }
 void TFormMasterQVR::RunSilentUpdateCheck() {}
 void TFormMasterQVR::OpenDonationPage() {}
 void TFormMasterQVR::ShowIntroduction() {}

@@ -21,6 +21,10 @@
 #include "FormMasterQVR.h"
 #include "action_table.h"
 #include "compilation/queue_model.h"
+#include "drive/DrivePanel.h"
+#include "drive/drop_down_combo_box.h"
+#include "drive/medium_watcher.h"
+#include "workflows/DataBurnWorkflow.h"
 
 namespace {
 
@@ -96,7 +100,7 @@ void TFormMasterQVR::CreateCommandPanel() {
   ComboBoxDriveName->setMinimumContentsLength(28);
   LabelCommandDriveSpeed = new QLabel(PanelCommand);
   LabelCommandDriveSpeed->setObjectName(QStringLiteral("LabelCommandDriveSpeed"));
-  ComboBoxCommandDriveSpeed = new QComboBox(PanelCommand);
+  ComboBoxCommandDriveSpeed = new TDropDownComboBox(PanelCommand);
   ComboBoxCommandDriveSpeed->setObjectName(QStringLiteral("ComboBoxCommandDriveSpeed"));
   ComboBoxCommandDriveSpeed->addItem(QStringLiteral("Max"));
   ComboBoxCommandDriveSpeed->setMinimumContentsLength(6);
@@ -117,6 +121,14 @@ void TFormMasterQVR::CreateCommandPanel() {
   grid->addWidget(CheckBoxCommandCloseDisc, 0, 3);
   grid->addWidget(CheckBoxDriveQuickErase, 1, 3);
   grid->setColumnStretch(1, 1);
+  connect(CheckBoxCommandCloseDisc, &QCheckBox::clicked, this, [this](bool on) { Config.CloseDisc = on; });
+  connect(CheckBoxDriveQuickErase, &QCheckBox::clicked, this, [this](bool on) { Config.QuickErase = on; });
+
+  // The drive panel's commands and the data burn live in classes of their own.
+  DrivePanelController = new qvr::app::TDrivePanel(*this, ComboBoxDriveName, ComboBoxCommandDriveSpeed);
+  DataBurnFlow = new qvr::app::TDataBurnWorkflow(*this, *DrivePanelController);
+  DrivePanelController->BurnerCreated = [this](qvr::data::TDiscBurner& burner) { DataBurnFlow->Attach(burner); };
+  MediumWatch = new qvr::app::TMediumWatcher(*DrivePanelController, this);
 }
 
 void TFormMasterQVR::CreateQueueView() {

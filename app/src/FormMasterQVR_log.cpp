@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "FormMasterQVR.h"
+#include "progress/FormBurnInProgress.h"
 #include "app_log.h"
 #include "log_text.h"
 
@@ -18,6 +19,8 @@ void TFormMasterQVR::LogMessage(const QString& text, bool no_break, bool with_ti
   if (with_time) fragment = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" - ");
   fragment += text;
   if (!no_break) fragment += QStringLiteral("<br>");
+  // The progress window shows the same lines while it is open.
+  if (FormBurnInProgress) FormBurnInProgress->AppendLog(fragment);
   if (FirstShowPending) {
     PendingLogHtml += fragment;
   } else {

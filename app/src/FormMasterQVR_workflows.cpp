@@ -2,17 +2,27 @@
 // print, bug report and online code. Each is the one place that code fills
 // in; until then the action does nothing.
 #include "FormMasterQVR.h"
+#include "drive/DrivePanel.h"
+#include "workflows/DataBurnWorkflow.h"
 
-void TFormMasterQVR::ActionBurnExecute() {}
+void TFormMasterQVR::ActionBurnExecute() { DataBurnFlow->StartDataBurn(false); }
 void TFormMasterQVR::ActionBurnAudioExecute() {}
-void TFormMasterQVR::ActionBurnISOExecute() {}
-void TFormMasterQVR::ActionSaveISOExecute() {}
-void TFormMasterQVR::ActionImportSessionExecute() {}
-void TFormMasterQVR::ActionEraseDiscExecute() {}
-void TFormMasterQVR::ActionDiscInfoExecute() {}
-void TFormMasterQVR::ActionEjectExecute() {}
-void TFormMasterQVR::ActionLoadExecute() {}
-void TFormMasterQVR::ActionCheckCDBurnerExecute() {}
+void TFormMasterQVR::ActionBurnISOExecute() { DataBurnFlow->StartImageBurn({}); }
+void TFormMasterQVR::ActionSaveISOExecute() { DataBurnFlow->StartDataBurn(true); }
+void TFormMasterQVR::ActionImportSessionExecute() { DataBurnFlow->ActionImportSession(); }
+void TFormMasterQVR::ActionEraseDiscExecute() { DrivePanelController->ActionEraseDisc(); }
+void TFormMasterQVR::ActionDiscInfoExecute() { DrivePanelController->ShowDiscInfo(); }
+void TFormMasterQVR::ActionEjectExecute() { DrivePanelController->EjectDisc(true); }
+void TFormMasterQVR::ActionLoadExecute() { DrivePanelController->LoadDisc(true); }
+// The online compatibility list is an online extra this build does not offer.
+void TFormMasterQVR::ActionCheckCDBurnerExecute() {
+  if (QString::fromStdString(Config.DriveName).trimmed().isEmpty()) {
+    LogMessage(GetLangText(11, 69));
+    ShowHelpLink(QStringLiteral("unabletorecognizecdburner"), 0);
+    return;
+  }
+  LogMessage(QStringLiteral("The online burner check is not available in this version."));
+}
 void TFormMasterQVR::ActionSettingsExecute() {}
 void TFormMasterQVR::ActionLanguageExecute() {}
 void TFormMasterQVR::ActionPrintExecute() {}
@@ -21,4 +31,4 @@ void TFormMasterQVR::ActionUpgradeExecute() {}
 // Help, home, newsletter, donation and contact pages.
 void TFormMasterQVR::ActionWebPageExecute(const QString&) {}
 // The data burn keeps the session imported from the disc; a new compilation drops it.
-void TFormMasterQVR::ForgetImportedSession() {}
+void TFormMasterQVR::ForgetImportedSession() { DataBurnFlow->SetImportedSession(0); }

@@ -9,6 +9,8 @@
 #include <cstdio>
 
 #include "FormMasterQVR.h"
+#include "command_line/command_line.h"
+#include "command_line/startup_parameters.h"
 #include "single_instance.h"
 #include "termination_signals.h"
 
@@ -16,10 +18,10 @@ using namespace qvr::app;
 
 namespace {
 
-QString StartupCommandText(int argc, char** argv) {
-  QStringList parameters;
-  for (int i = 1; i < argc; ++i) parameters.append(QString::fromLocal8Bit(argv[i]));
-  return parameters.join(QLatin1Char(' ')).trimmed();
+QStringList ProcessArguments(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  return arguments;
 }
 
 int HandOver(int argc, char** argv, const QString& command_text) {
@@ -34,7 +36,12 @@ int HandOver(int argc, char** argv, const QString& command_text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const QString command_text = StartupCommandText(argc, argv);
+  const QStringList parameters = StartupParameters(ProcessArguments(argc, argv));
+  if (IsHelpRequest(parameters)) {
+    std::fputs(CommandLineHelpText().toLocal8Bit().constData(), stdout);
+    return 0;
+  }
+  const QString command_text = StartupCommandText(parameters);
   const bool installation = argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("INSTALLATION");
 
   TInstanceLock lock;
@@ -53,7 +60,11 @@ int main(int argc, char** argv) {
 
   // Stopped from outside or by the end of the session: close as the user would.
   TTerminationSignals signals_to_close;
-  QObject::connect(&signals_to_close, &TTerminationSignals::Received, &window, [&window] { window.close(); });
+  // A running addition ends at its next entry, so the close is not held up by it.
+  QObject::connect(&signals_to_close, &TTerminationSignals::Received, &window, [&window] {
+    window.Compilation().CancelAdding();
+    window.close();
+  });
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                    [&window](QSessionManager&) { window.SaveConfiguration(); });
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.CloseSequence(); });

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "qvr/cli/cli.h"
+#include "qvr/cli/engine_errors.h"
 #include "qvr/cli/interrupt_scope.h"
 #include "qvr/data/digest_list.h"
 #include "qvr/data/disc_burner.h"
@@ -187,6 +188,7 @@ int BuildIso(CommandContext& ctx) {
   data::SourceTreeWalker walker(burner, [&](const std::string& text) {
     if (!o.quiet) ctx.err << "qvr build-iso: " << text << "\n";
   });
+  walker.Exclude(o.output);  // a second build into a source folder must not take in the first image
   for (const std::string& p : o.paths) {
     std::string error;
     if (!walker.AddPath(p, &error)) {
@@ -209,7 +211,7 @@ int BuildIso(CommandContext& ctx) {
   const auto start = std::chrono::steady_clock::now();
   const bool progress = !o.quiet && &ctx.err == &std::cerr && ::isatty(STDERR_FILENO);
   if (!burner.SaveImageFile(o.output)) {
-    ctx.err << "qvr build-iso: " << burner.GetErrorText() << "\n";
+    ctx.err << "qvr build-iso: " << EngineFailureText(burner) << "\n";
     return 1;
   }
   {
@@ -224,7 +226,7 @@ int BuildIso(CommandContext& ctx) {
   burner.WaitIdle();
   if (progress) ctx.err << "\n";
   if (failed) {
-    ctx.err << "qvr build-iso: " << burner.GetErrorText() << "\n";
+    ctx.err << "qvr build-iso: " << EngineFailureText(burner) << "\n";
     return 1;
   }
   if (!o.md5List.empty()) {

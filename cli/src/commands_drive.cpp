@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "qvr/cli/cli.h"
+#include "qvr/cli/engine_errors.h"
 #include "qvr/cli/interrupt_scope.h"
 #include "qvr/data/digest_list.h"
 #include "qvr/data/disc_burner.h"
@@ -88,12 +89,7 @@ int Fail(CommandContext& ctx, const std::string& command, const std::string& mes
 }
 
 // The engine's error text, with the sense code's meaning for drive errors.
-std::string ErrorText(TDiscBurner& burner) {
-  uint32_t code = 0;
-  std::string text = burner.GetErrorText(code);
-  if (code > data::OperationAborted && code <= 0xFFFF) text += " (" + data::SenseCodeText(static_cast<uint16_t>(code)) + ")";
-  return text;
-}
+std::string ErrorText(TDiscBurner& burner) { return EngineFailureText(burner); }
 
 void ApplyWaitScale(TDiscBurner& burner) {
   if (const char* scale = std::getenv("QVR_WAIT_SCALE"); scale && *scale) burner.SetWaitScale(std::atof(scale));
@@ -402,6 +398,9 @@ int Burn(CommandContext& ctx) {
     if (*o.importSession > sessions)
       return Fail(ctx, "burn", "the disc holds " + std::to_string(sessions) + " session(s)");
     const int used = burner.ImportSession(static_cast<uint8_t>(*o.importSession));
+    if (burner.LastImportOutcome() == data::ImportOutcome::Damaged)
+      return Fail(ctx, "burn", "the file system of session " + std::to_string(used) +
+                                   " is damaged; nothing was imported and nothing written");
     ctx.err << "imported session " << used << ": " << burner.GetFileCount() << " entries\n";
   }
   data::SourceTreeWalker walker(burner, [&ctx](const std::string& text) { ctx.err << "qvr burn: " << text << "\n"; });

@@ -37,6 +37,7 @@ enum TConfirmation {
   kConfirmSessionsFound,
   kConfirmNewCompilation,
   kConfirmNotAudioFiles,
+  kConfirmSaveCompilation,  // 3.36-3.38: closing with an unsaved compilation
   kConfirmationCount
 };
 

@@ -1,6 +1,7 @@
 #include "small/FormSelectFilesDirectories.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -37,8 +38,10 @@ TFormSelectFilesDirectories::TFormSelectFilesDirectories(const qvr::lang::TLangu
   ListFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListFiles->setToolTip(texts.GetLangText(9, 11));
   EditPath = new QLineEdit(this);
+  EditPath->setObjectName(QStringLiteral("EditPath"));
+  ListFiles->setObjectName(QStringLiteral("ListFiles"));
   connect(TreeFolders, &QTreeView::clicked, this, [this](const QModelIndex& index) { ShowFolder(Folders->filePath(index)); });
-  connect(EditPath, &QLineEdit::returnPressed, this, [this] { ShowFolder(EditPath->text()); });
+  connect(EditPath, &QLineEdit::returnPressed, this, &TFormSelectFilesDirectories::GoToTypedPath);
   connect(ListFiles, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
     if (Files->isDir(index)) {
       ShowFolder(Files->filePath(index));
@@ -50,6 +53,9 @@ TFormSelectFilesDirectories::TFormSelectFilesDirectories(const qvr::lang::TLangu
   const auto button = [&](int caption, int hint) {
     auto* b = new QPushButton(texts.GetLangText(9, caption), this);
     b->setToolTip(texts.GetLangText(9, hint));
+    // Enter belongs to the path box: no button of this window is pressed by it.
+    b->setAutoDefault(false);
+    b->setDefault(false);
     return b;
   };
   QPushButton* add_button = button(3, 4);
@@ -98,6 +104,32 @@ void TFormSelectFilesDirectories::ShowFolder(const QString& path) {
   TreeFolders->scrollTo(folder);
 }
 
+TTypedPath ResolveTypedPath(const QString& text, const QString& current) {
+  QString path = text.trimmed();
+  if (path.isEmpty()) return {};
+  if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/"))) path = QDir::homePath() + path.mid(1);
+  const QFileInfo info(QDir(current).absoluteFilePath(path));
+  if (info.isDir()) return {QDir::cleanPath(info.absoluteFilePath()), QString()};
+  if (info.exists()) return {QDir::cleanPath(info.absolutePath()), QDir::cleanPath(info.absoluteFilePath())};
+  return {};
+}
+
+void TFormSelectFilesDirectories::GoToTypedPath() {
+  const TTypedPath target = ResolveTypedPath(EditPath->text(), Files->rootPath());
+  if (target.Folder.isEmpty()) {
+    // Nothing of that name: the box keeps the text so it can be corrected.
+    EditPath->selectAll();
+    return;
+  }
+  ShowFolder(target.Folder);
+  if (target.File.isEmpty()) return;
+  const QModelIndex file = Files->index(target.File);
+  ListFiles->selectionModel()->select(file, QItemSelectionModel::ClearAndSelect);
+  ListFiles->setCurrentIndex(file);
+  ListFiles->scrollTo(file);
+  EditPath->setText(target.File);
+}
+
 QStringList TFormSelectFilesDirectories::ChosenPaths() const {
   QStringList paths;
   for (const QModelIndex& index : ListFiles->selectionModel()->selectedIndexes()) paths.append(Files->filePath(index));
@@ -115,5 +147,5 @@ void TFormSelectFilesDirectories::AddChosen() {
 }
 
 TAddFilesPlace TFormSelectFilesDirectories::Place() const {
-  return {EditPath->text(), y(), x(), height(), width()};
+  return {Files->rootPath(), y(), x(), height(), width()};
 }

@@ -14,6 +14,15 @@ namespace qvr::lang {
 class TLanguage;
 }
 
+// Where a path typed into the path box leads: the folder to show and, for a
+// file, the file to select there. Relative paths start at `current`, "~" is
+// the home folder. Both empty when the path names nothing.
+struct TTypedPath {
+  QString Folder;
+  QString File;
+};
+TTypedPath ResolveTypedPath(const QString& text, const QString& current);
+
 struct TAddFilesPlace {
   QString Folder;
   int Top = 0, Left = 0, Height = 0, Width = 0;  // 0: centred, designed size
@@ -32,6 +41,8 @@ class TFormSelectFilesDirectories : public QDialog {
 
  private:
   void ShowFolder(const QString& path);
+  // Enter in the path box: shows the folder or selects the file; adds nothing.
+  void GoToTypedPath();
   QFileSystemModel* Folders;
   QFileSystemModel* Files;
   QTreeView* TreeFolders;

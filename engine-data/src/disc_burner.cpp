@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "qvr/data/byte_fields.h"
@@ -176,17 +178,34 @@ uint32_t TDiscBurner::PrepareImage() {
   return size;
 }
 
+const std::string* TDiscBurner::SourceAt(const std::string& path) const {
+  struct stat target {};
+  if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return nullptr;
+  auto same = [&target](const std::string& source) {
+    struct stat st {};
+    return !source.empty() && ::stat(source.c_str(), &st) == 0 && st.st_dev == target.st_dev &&
+           st.st_ino == target.st_ino;
+  };
+  if (same(bootImagePath_)) return &bootImagePath_;
+  // Only a source of the same size can be the same file.
+  for (const auto& e : tree_.Files())
+    if (e->Size == static_cast<uint64_t>(target.st_size) && same(e->SourcePath)) return &e->SourcePath;
+  return nullptr;
+}
+
 bool TDiscBurner::SaveImageFile(const std::string& fileName) {
   if (!tree_.Prepared) {
     state_.SetError(DataNotPrepared);
     return false;
   }
   if (busy_.load()) return false;
-  auto sink = std::make_unique<ImageFileSink>(state_);
-  if (!sink->Create(fileName)) {
-    state_.SetError(ErrorCreatingFile, fileName);
+  if (const std::string* source = SourceAt(fileName)) {
+    // A second build into the source folder would embed the previous image.
+    state_.SetError(ErrorCreatingFile, fileName, "it is one of the image's own sources (" + *source + ")");
     return false;
   }
+  auto sink = std::make_unique<ImageFileSink>(state_);
+  if (!sink->Create(fileName)) return false;
   return StartBurn({std::move(sink), 0, 0, 0, 0, 16});
 }
 
@@ -217,19 +236,34 @@ bool TDiscBurner::StartBurn(BurnTarget target) {
                 [&plan](ImageProducer& producer) { producer.StartTree(std::move(plan)); });
 }
 
+bool TDiscBurner::ImageFileUsable(const std::string& fileName, uint64_t* size) {
+  struct stat st {};
+  const int error = ::stat(fileName.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  const char* problem = error                  ? std::strerror(error)
+                        : !S_ISREG(st.st_mode) ? "not a regular file"
+                        : st.st_size == 0      ? "the file is empty"
+                                               : nullptr;
+  if (problem) {
+    state_.SetError(ErrorOpeningFile, fileName, problem);
+    return false;
+  }
+  if (size) *size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
 bool TDiscBurner::StartImageFileBurn(const std::string& fileName, std::unique_ptr<ImageSink> sink,
                                      uint32_t slotsPerWrite) {
   if (!BeginJob()) return false;
+  uint64_t size = 0;
+  if (!ImageFileUsable(fileName, &size)) return false;
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (fd >= 0) ::close(fd);
-    state_.SetError(ErrorOpeningFile, fileName);
+  if (fd < 0) {
+    state_.SetError(ErrorOpeningFile, fileName, std::strerror(errno));
     return false;
   }
-  const auto size = static_cast<uint64_t>(st.st_size);
   state_.totalSectors.store(static_cast<uint32_t>(SectorsFor(size)));
-  return RunJob(std::move(sink), 0, slotsPerWrite, [fd, size](ImageProducer& producer) { producer.StartImageFile(fd, size); });
+  return RunJob(std::move(sink), 0, slotsPerWrite,
+                [fd, size, fileName](ImageProducer& producer) { producer.StartImageFile(fd, size, fileName); });
 }
 
 bool TDiscBurner::RunJob(std::unique_ptr<ImageSink> sink, uint32_t firstLba, uint32_t slotsPerWrite,
@@ -287,9 +321,10 @@ void TDiscBurner::Abort() {
 }
 
 uint32_t TDiscBurner::GetLastErrorCode() {
-  const uint32_t code = state_.TakeError(&lastErrorSubject_);
+  const uint32_t code = state_.TakeError(&lastErrorSubject_, &lastErrorReason_);
   if (code != 0) return code;
   lastErrorSubject_.clear();
+  lastErrorReason_.clear();
   return device_->LastSense.exchange(0);
 }
 
@@ -300,7 +335,8 @@ std::string TDiscBurner::GetErrorText() {
 
 std::string TDiscBurner::GetErrorText(uint32_t& code) {
   code = GetLastErrorCode();
-  return EngineErrorText(code, lastErrorSubject_);
+  const std::string text = EngineErrorText(code, lastErrorSubject_);
+  return lastErrorReason_.empty() ? text : text + ": " + lastErrorReason_;
 }
 
 uint32_t TDiscBurner::GetCacheFill() const { return ring_ ? ring_->SlotCount() * SlotRing::kSlotBytes : 0; }

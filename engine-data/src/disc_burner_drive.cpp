@@ -143,20 +143,15 @@ bool TDiscBurner::BurnImageTree() {
 bool TDiscBurner::BurnImageFile(const std::string& fileName) {
   if (DriveBusy()) return false;
   JoinDriveJob();
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    state_.SetError(ErrorOpeningFile, fileName);
-    return false;
-  }
-  const off_t size = ::lseek(fd, 0, SEEK_END);
-  ::close(fd);
+  uint64_t size = 0;
+  if (!ImageFileUsable(fileName, &size)) return false;
   CopyOptionsToDevice();
   ClearTransferRing(*device_);
   abortFlag_.store(false);
   const uint8_t media = data::GetMediaType(*device_);
   device_->MediaType = media;
   if (TestWrite && !TestWriteAccepted(SendWriteParameters(*device_, true, BurnProof, false, media))) return false;
-  const auto total = static_cast<uint32_t>(SectorsFor(static_cast<uint64_t>(size < 0 ? 0 : size)));
+  const auto total = static_cast<uint32_t>(SectorsFor(size));
   auto sink = std::make_unique<DriveSink>(*device_, state_, media, true, 0, total);
   return StartImageFileBurn(fileName, std::move(sink), 1);
 }
@@ -217,7 +212,8 @@ int TDiscBurner::ImportSession(uint8_t session, std::u16string_view imagePath) {
   JoinDriveJob();
   device_->MediaType = data::GetMediaType(*device_);
   TDirEntry* target = tree_.FindDirectory(imagePath);
-  const int n = ImportDiscSession(*device_, tree_, state_, session, target ? target : tree_.Root(), ISO9660v1999FS);
+  const int n = ImportDiscSession(*device_, tree_, state_, session, target ? target : tree_.Root(), ISO9660v1999FS,
+                                    &lastImport_);
   tree_.Prepared = false;
   return n;
 }

@@ -1,10 +1,13 @@
 #include "qvr/data/image_file_sink.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 
 namespace qvr::data {
 
@@ -21,12 +24,54 @@ bool AllZero(const uint8_t* data, uint32_t bytes) {
   return true;
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
+
+bool ImageFileSink::Fail(int error) {
+  state_.SetError(ErrorCreatingFile, path_, std::strerror(error));
+  return false;
+}
 
 bool ImageFileSink::Create(const std::string& path) {
   path_ = path;
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  return fd_ >= 0;
+  targetPath_ = path;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+      state_.SetError(ErrorCreatingFile, path_, "not a regular file");
+      return false;
+    }
+    // Replace the file a link points to, not the link.
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      targetPath_ = real;
+      std::free(real);
+    }
+    targetDev_ = st.st_dev;
+    targetIno_ = st.st_ino;
+  } else if (errno != ENOENT) {
+    return Fail(errno);
+  }
+  const std::string folder = FolderOf(targetPath_), name = NameOf(targetPath_);
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempPath_ = folder + "/." + name + "." + std::to_string(random() % 1000000) + ".part";
+    fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return true;
+    if (errno != EEXIST) break;
+  }
+  // The folder's reason is the target's reason as the user sees it.
+  return Fail(errno);
 }
 
 ImageFileSink::~ImageFileSink() {
@@ -39,19 +84,13 @@ bool ImageFileSink::Write(const uint8_t* data, uint32_t bytes, uint32_t) {
     pendingHole_ = true;
     return true;
   }
-  if (pendingHole_ && ::lseek(fd_, static_cast<off_t>(position_), SEEK_SET) < 0) {
-    state_.SetError(ErrorCreatingFile, path_);
-    return false;
-  }
+  if (pendingHole_ && ::lseek(fd_, static_cast<off_t>(position_), SEEK_SET) < 0) return Fail(errno);
   pendingHole_ = false;
   uint32_t done = 0;
   while (done < bytes) {
     const ssize_t n = ::write(fd_, data + done, bytes - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      state_.SetError(ErrorCreatingFile, path_);
-      return false;
-    }
+    if (n <= 0) return Fail(n < 0 ? errno : ENOSPC);
     done += static_cast<uint32_t>(n);
   }
   position_ += bytes;
@@ -60,15 +99,19 @@ bool ImageFileSink::Write(const uint8_t* data, uint32_t bytes, uint32_t) {
 
 bool ImageFileSink::Close(bool failed) {
   if (fd_ < 0) return false;
-  bool ok = !failed;
-  if (ok && pendingHole_ && ::ftruncate(fd_, static_cast<off_t>(position_)) != 0) ok = false;
-  if (::close(fd_) != 0) ok = false;
-  fd_ = -1;
-  if (!ok) {
-    if (!failed) state_.SetError(ErrorCreatingFile, path_);
-    ::unlink(path_.c_str());
+  int error = 0;
+  if (!failed) {
+    if (pendingHole_ && ::ftruncate(fd_, static_cast<off_t>(position_)) != 0) error = errno;
   }
-  return ok;
+  if (::close(fd_) != 0 && !error) error = errno;
+  fd_ = -1;
+  if (!failed && !error && ::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) error = errno;
+  if (failed || error) {
+    if (error && !failed) Fail(error);
+    ::unlink(tempPath_.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace qvr::data

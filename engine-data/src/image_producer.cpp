@@ -3,6 +3,7 @@
 #include "qvr/data/md5_stream.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,8 +25,8 @@ class SourceReader {
  public:
   SourceReader(int fd, uint64_t size) : fd_(fd), size_(size), sparseAware_(size >= (1u << 20)) {}
 
-  // Fills n bytes from the current position; bytes past the end of the file
-  // read as zeros. False on a read error.
+  // Fills n bytes from the current position. False on a read error (errno
+  // set) or when the file ends before its recorded size (shrank() true).
   bool Read(uint8_t* buffer, std::size_t n) {
     std::size_t done = 0;
     while (done < n) {
@@ -41,10 +42,9 @@ class SourceReader {
           if (errno == EINTR) continue;
           return false;
         }
-        if (got == 0) {  // the file ended early: zeros up to its recorded size
-          std::memset(buffer + done, 0, n - done);
-          offset_ += n - done;
-          return true;
+        if (got == 0) {  // the file ended before its recorded size
+          shrank_ = true;
+          return false;
         }
         step = static_cast<std::size_t>(got);
       }
@@ -53,6 +53,9 @@ class SourceReader {
     }
     return true;
   }
+
+ public:
+  bool shrank() const { return shrank_; }
 
  private:
   bool FindData() {
@@ -72,7 +75,22 @@ class SourceReader {
   uint64_t size_;
   bool sparseAware_;
   uint64_t offset_ = 0, dataFrom_ = 0, holeFrom_ = 0;
+  bool shrank_ = false;
 };
+
+// Why a source cannot be used as it was added; empty when it can.
+std::string SourceChange(const struct stat& st, uint64_t size, const int64_t* sourceTime) {
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (static_cast<uint64_t>(st.st_size) != size)
+    return "it changed size after it was added (" + std::to_string(size) + " bytes, now " +
+           std::to_string(st.st_size) + ")";
+  if (sourceTime && st.st_mtim.tv_sec != *sourceTime) return "it was modified after it was added";
+  return {};
+}
+
+std::string ReadFailure(const SourceReader& reader, int error) {
+  return reader.shrank() ? "it shrank while it was being read" : std::strerror(error);
+}
 
 int OpenForReading(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
@@ -98,12 +116,12 @@ void ImageProducer::StartTree(TreeStreamPlan plan) {
   thread_ = std::thread([this] { RunTree(); });
 }
 
-void ImageProducer::StartImageFile(int fd, uint64_t size) {
-  thread_ = std::thread([this, fd, size] { RunImageFile(fd, size); });
+void ImageProducer::StartImageFile(int fd, uint64_t size, std::string path) {
+  thread_ = std::thread([this, fd, size, path = std::move(path)] { RunImageFile(fd, size, path); });
 }
 
-void ImageProducer::Fail(uint32_t code, const std::string& subject) {
-  state_.SetError(code, subject);
+void ImageProducer::Fail(uint32_t code, const std::string& subject, const std::string& reason) {
+  state_.SetError(code, subject, reason);
   ring_.Abort();
 }
 
@@ -155,13 +173,23 @@ bool ImageProducer::Zeros(uint64_t sectors) {
   return true;
 }
 
-bool ImageProducer::StreamFile(const std::string& path, uint64_t size, int32_t index, std::string* digest) {
+bool ImageProducer::StreamFile(const std::string& path, uint64_t size, const int64_t* sourceTime, int32_t index,
+                               std::string* digest) {
   state_.cachingFileIndex.store(index, std::memory_order_relaxed);
   const uint64_t sectors = SectorsFor(size);
   if (path.empty()) return Zeros(sectors);
   const int fd = OpenForReading(path);
   if (fd < 0) {
-    Fail(ErrorOpeningFile, path);
+    Fail(ErrorOpeningFile, path, std::strerror(errno));
+    return false;
+  }
+  // A source that changed since the layout was made would not fit its
+  // sectors: a shrunk file would leave zeros where its data should be.
+  struct stat before {};
+  std::string change = ::fstat(fd, &before) != 0 ? std::strerror(errno) : SourceChange(before, size, sourceTime);
+  if (!change.empty()) {
+    ::close(fd);
+    Fail(ErrorOpeningFile, path, change);
     return false;
   }
   if (size >= (1u << 20)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -181,7 +209,7 @@ bool ImageProducer::StreamFile(const std::string& path, uint64_t size, int32_t i
     const auto chunk = static_cast<uint32_t>(std::min<uint64_t>(room, padded));
     const auto wanted = static_cast<std::size_t>(std::min<uint64_t>(chunk, remaining));
     if (!reader.Read(p, wanted)) {
-      Fail(ErrorOpeningFile, path);
+      Fail(ErrorOpeningFile, path, ReadFailure(reader, errno));
       ok = false;
       break;
     }
@@ -191,6 +219,13 @@ bool ImageProducer::StreamFile(const std::string& path, uint64_t size, int32_t i
     padded -= chunk;
     fileIndex_ = index;  // a slot reports the last file whose data went into it
     Advance(chunk);
+  }
+  // Written to while it was read: the image may hold a mix of both versions.
+  struct stat after {};
+  if (ok && (::fstat(fd, &after) != 0 || after.st_size != before.st_size ||
+             after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)) {
+    Fail(ErrorOpeningFile, path, "it changed while it was being read");
+    ok = false;
   }
   ::close(fd);
   if (ok && digest) *digest = md5.FinishText();
@@ -233,7 +268,7 @@ void ImageProducer::RunTree() {
         std::vector<uint8_t>().swap(plan_.header);
         break;
       case RegionKind::BootImage:
-        ok = StreamFile(plan_.bootImagePath, plan_.bootImageSize, fileIndex_);
+        ok = StreamFile(plan_.bootImagePath, plan_.bootImageSize, nullptr, fileIndex_);
         break;
       case RegionKind::UdfArea:
         ok = UdfArea(region.sectors);
@@ -241,7 +276,9 @@ void ImageProducer::RunTree() {
       case RegionKind::FileData:
         for (const auto& e : plan_.tree->Files()) {
           if (!OccupiesFileData(*e)) continue;
-          if (!(ok = StreamFile(e->SourcePath, e->Size, e->Index, plan_.digests ? &e->Digest : nullptr))) break;
+          // An entry added without a time (0) is checked by its size alone.
+          const int64_t* time = e->SourceTime != 0 ? &e->SourceTime : nullptr;
+          if (!(ok = StreamFile(e->SourcePath, e->Size, time, e->Index, plan_.digests ? &e->Digest : nullptr))) break;
         }
         break;
       case RegionKind::Tail:
@@ -252,7 +289,7 @@ void ImageProducer::RunTree() {
   if (ok) ring_.Close();
 }
 
-void ImageProducer::RunImageFile(int fd, uint64_t size) {
+void ImageProducer::RunImageFile(int fd, uint64_t size, const std::string& path) {
   SourceReader reader(fd, size);
   uint64_t remaining = size;
   bool ok = true;
@@ -264,7 +301,7 @@ void ImageProducer::RunImageFile(int fd, uint64_t size) {
     }
     const auto piece = static_cast<std::size_t>(std::min<uint64_t>(kSlot, remaining));
     if (!reader.Read(p, piece)) {
-      Fail(ErrorOpeningFile, {});
+      Fail(ErrorOpeningFile, path, ReadFailure(reader, errno));
       ok = false;
       break;
     }

@@ -111,6 +111,7 @@ AddResult ImageTree::AddEntry(TDirEntry* dir, const FindRecord& fd, bool useWide
   e->Size = isDirectory ? 0 : fd.size;
   if (sourcePath == nullptr) e->SourcePath.clear();
   else if (!sourcePath->empty()) e->SourcePath = *sourcePath;
+  e->SourceTime = fd.lastWriteTime;
   e->UseWideOpen = useWideOpen;
   e->Extent = importedExtent;
   e->ExtentIsAbsolute = importedExtent != 0;

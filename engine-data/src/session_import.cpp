@@ -1,8 +1,18 @@
 // Session import: the directories of a session on the disc become imported
 // entries of the image tree. Imported files keep their sectors; their data is
 // neither read nor written again.
+//
+// A disc may have been written by anyone, so nothing on it is trusted: the
+// tree is first read into a list and checked whole (record bounds, extents
+// inside the session, directory sizes, folders that loop back, unreadable
+// sectors), and only a sound tree is added to the compilation.
 
+#include "qvr/data/session_import.h"
+
+#include <cstring>
 #include <ctime>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "qvr/data/byte_fields.h"
@@ -16,59 +26,121 @@ namespace qvr::data {
 
 namespace {
 
-constexpr int kMaxDepth = 64;
+// Directory record fields (ECMA-119 9.1).
+constexpr uint32_t kRecordFixedBytes = 33;
 
-class DirectoryReader {
+struct ImportedNode {
+  std::u16string name;
+  int64_t time = 0;
+  bool directory = false;
+  uint32_t extent = 0;
+  uint64_t size = 0;
+  int parent = -1;  // index into the node list; -1: the import target
+};
+
+enum class NameCoding { Ucs2, EightBitVersioned, EightBit };
+
+class DirectoryWalk {
  public:
-  DirectoryReader(TSCSIDevice& d, ImageTree& tree, bool joliet, bool iso1999)
-      : d_(d), tree_(tree), joliet_(joliet), iso1999_(iso1999) {}
+  DirectoryWalk(const SectorReader& read, uint32_t sessionEnd, NameCoding coding, int32_t gmtOffset)
+      : read_(read), end_(sessionEnd), coding_(coding), gmtOffset_(gmtOffset) {}
 
-  void Read(uint32_t extent, TDirEntry* target, uint32_t length, int depth) {
-    if (depth > kMaxDepth || !target) return;
+  // False when the tree is damaged; nodes() then holds a partial list.
+  bool Walk(uint32_t extent, uint32_t length) { return Directory(extent, length, -1, 0); }
+  const std::vector<ImportedNode>& nodes() const { return nodes_; }
+
+ private:
+  bool Inside(uint32_t extent, uint64_t bytes) const {
+    return extent < end_ && SectorsFor(bytes) <= end_ - extent;
+  }
+
+  bool Directory(uint32_t extent, uint32_t length, int parent, int depth) {
+    if (depth > ImportLimits::kMaxDepth) return false;
+    if (length == 0) return true;
+    if (length > ImportLimits::kMaxDirectoryBytes || !Inside(extent, length)) return false;
+    // A folder whose extent was read already points back into the tree.
+    if (!visited_.insert(extent).second) return false;
     const auto sectors = static_cast<uint32_t>(SectorsFor(length));
+    directorySectors_ += sectors;
+    if (directorySectors_ > end_) return false;
+
     std::vector<uint8_t> sector(kSectorBytes);
-    bool firstSector = true;
+    // A file larger than one extent is recorded as several records; the
+    // pieces join into one entry within this folder only.
+    uint32_t pendingExtent = 0;
+    uint64_t pendingSize = 0;
+    bool pending = false;
     for (uint32_t i = 0; i < sectors; ++i) {
-      if (!Read10(d_, extent + i, 1, sector.data())) {
-        firstSector = false;
+      if (!read_(extent + i, sector.data())) {
+        if (++failedReads_ >= ImportLimits::kMaxFailedReads) return false;
         continue;
       }
       uint32_t offset = 0;
-      if (firstSector) {
-        // Skip "." and "..".
-        for (int skip = 0; skip < 2 && offset < kSectorBytes && sector[offset] != 0; ++skip) offset += sector[offset];
-        firstSector = false;
-      }
-      while (offset < 2015) {
+      while (offset + kRecordFixedBytes <= kSectorBytes) {
         const uint8_t* r = sector.data() + offset;
-        const uint8_t recordLength = r[0];
-        if (recordLength == 0 || offset + recordLength > kSectorBytes || recordLength < 34) break;
-        Record(r, target, depth);
+        const uint32_t recordLength = r[0];
+        if (recordLength == 0) break;  // the rest of the sector is padding
+        const uint32_t nameLength = r[32];
+        if (recordLength < kRecordFixedBytes + 1 || offset + recordLength > kSectorBytes || nameLength == 0 ||
+            kRecordFixedBytes + nameLength > recordLength)
+          return false;
         offset += recordLength;
+        // "." and ".." (and any other record named 0 or 1) are not entries.
+        if (nameLength == 1 && r[33] <= 1) continue;
+
+        const uint8_t flags = r[25];
+        const bool directory = (flags & 0x02) != 0;
+        const uint32_t childExtent = Get32LE(r + 2), childLength = Get32LE(r + 10);
+        if (directory) {
+          if (pending) return false;  // a multi-extent file must end before the next entry
+          const int index = Add(r, true, childExtent, childLength, parent);
+          if (index < 0 || !Directory(childExtent, childLength, index, depth + 1)) return false;
+          continue;
+        }
+        if (childLength != 0 && !Inside(childExtent, childLength)) return false;
+        if (!pending) pendingExtent = childExtent;
+        pendingSize += childLength;
+        pending = true;
+        if (flags & 0x80) continue;  // more pieces follow
+        if (Add(r, false, pendingExtent, pendingSize, parent) < 0) return false;
+        pending = false;
+        pendingSize = 0;
       }
     }
+    return !pending;
   }
 
- private:
+  int Add(const uint8_t* r, bool directory, uint32_t extent, uint64_t size, int parent) {
+    if (nodes_.size() >= ImportLimits::kMaxEntries) return -1;
+    ImportedNode node;
+    node.name = Name(r, directory);
+    node.time = Time(r);
+    node.directory = directory;
+    node.extent = extent;
+    node.size = size;
+    node.parent = parent;
+    nodes_.push_back(std::move(node));
+    return static_cast<int>(nodes_.size() - 1);
+  }
+
   std::u16string Name(const uint8_t* r, bool directory) const {
     const uint8_t n = r[32];
     const uint8_t* id = r + 33;
     std::u16string name;
-    if (joliet_) {
-      for (uint8_t i = 0; i + 1 < n; i += 2) {
+    if (coding_ == NameCoding::Ucs2) {
+      for (uint32_t i = 0; i + 1 < n; i += 2) {
         const char16_t c = static_cast<char16_t>(id[i] << 8 | id[i + 1]);
         if (c == u';') break;
         name += c;
       }
-    } else {
-      std::string text(reinterpret_cast<const char*>(id), n);
-      if (!iso1999_) {
-        if (const std::size_t semicolon = text.find(';'); semicolon != std::string::npos) text.resize(semicolon);
-        if (!directory && !text.empty() && text.back() == '.') text.pop_back();
-      }
-      name = Utf8ToUtf16(text);
+      return name;
     }
-    return name;
+    std::string text(reinterpret_cast<const char*>(id), n);
+    if (coding_ == NameCoding::EightBitVersioned) {
+      if (const std::size_t semicolon = text.find(';'); semicolon != std::string::npos) text.resize(semicolon);
+      if (!directory && !text.empty() && text.back() == '.') text.pop_back();
+    }
+    return Utf8ToUtf16(text);
   }
 
   // The recorded date and time, kept as they are on the disc.
@@ -80,62 +152,107 @@ class DirectoryReader {
     tm.tm_hour = r[21];
     tm.tm_min = r[22];
     tm.tm_sec = r[23];
-    return static_cast<int64_t>(timegm(&tm)) - int64_t{tree_.GMTOffset} * 900;
+    return static_cast<int64_t>(timegm(&tm)) - int64_t{gmtOffset_} * 900;
   }
 
-  void Record(const uint8_t* r, TDirEntry* target, int depth) {
-    const uint8_t flags = r[25];
-    const bool directory = (flags & 0x02) != 0;
-    FindRecord fd;
-    fd.fileName = Name(r, directory);
-    fd.lastWriteTime = Time(r);
-    if (fd.fileName.empty()) return;
-    const uint32_t extent = Get32LE(r + 2), length = Get32LE(r + 10);
-    if (directory) {
-      fd.attributes = kAttrDirectory;
-      if (TDirEntry* dir = tree_.AddDirectoryEntry(target, fd)) Read(extent, dir, length, depth + 1);
-      return;
-    }
-    // Files over 4 GiB span several records (multi-extent); they join into one entry.
-    if (!pendingExtent_) pendingExtent_ = extent;
-    pendingSize_ += length;
-    if (flags & 0x80) return;
-    fd.attributes = kAttrImported;
-    fd.size = pendingSize_;
-    const uint32_t first = pendingExtent_;
-    pendingExtent_ = 0;
-    pendingSize_ = 0;
-    // Entries of the compilation keep their names: an imported file only
-    // fills a name that is free.
-    if (tree_.FindChild(target, fd.fileName)) return;
-    tree_.AddEntry(target, fd, true, first, nullptr);
-  }
-
-  TSCSIDevice& d_;
-  ImageTree& tree_;
-  const bool joliet_, iso1999_;
-  uint32_t pendingExtent_ = 0;
-  uint64_t pendingSize_ = 0;
+  const SectorReader& read_;
+  const uint32_t end_;
+  const NameCoding coding_;
+  const int32_t gmtOffset_;
+  std::vector<ImportedNode> nodes_;
+  std::unordered_set<uint32_t> visited_;
+  uint64_t directorySectors_ = 0;
+  int failedReads_ = 0;
 };
+
+bool IsDescriptor(const uint8_t* s) { return std::memcmp(s + 1, "CD001", 5) == 0; }
+
+bool IsJolietEscape(const uint8_t* s) {
+  return s[88] == '%' && s[89] == '/' && (s[90] == '@' || s[90] == 'C' || s[90] == 'E');
+}
+
+// Adds the checked list to the tree. Entries of the compilation keep their
+// names: an imported file only fills a name that is free.
+void AddNodes(const std::vector<ImportedNode>& nodes, ImageTree& tree, TDirEntry* target) {
+  std::vector<TDirEntry*> folders(nodes.size(), nullptr);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const ImportedNode& node = nodes[i];
+    TDirEntry* parent = node.parent < 0 ? target : folders[static_cast<std::size_t>(node.parent)];
+    if (!parent || node.name.empty()) continue;  // its folder was refused
+    FindRecord fd;
+    fd.fileName = node.name;
+    fd.lastWriteTime = node.time;
+    if (node.directory) {
+      fd.attributes = kAttrDirectory;
+      folders[i] = tree.AddDirectoryEntry(parent, fd);
+      continue;
+    }
+    fd.attributes = kAttrImported;
+    fd.size = node.size;
+    if (tree.FindChild(parent, fd.fileName)) continue;
+    tree.AddEntry(parent, fd, true, node.extent, nullptr);
+  }
+}
 
 }  // namespace
 
+VolumeTree FindImportDescriptor(const SectorReader& read, uint32_t sessionStart, uint8_t* descriptor2048) {
+  std::vector<uint8_t> sector(kSectorBytes), enhanced, primary;
+  for (uint32_t s = 16; s <= 31; ++s) {
+    if (sessionStart > UINT32_MAX - s || !read(sessionStart + s, sector.data())) continue;
+    if (!IsDescriptor(sector.data())) continue;
+    const uint8_t type = sector[0], version = sector[6];
+    if (type == 255) break;
+    if (type == 2 && version == 1 && IsJolietEscape(sector.data())) {
+      std::memcpy(descriptor2048, sector.data(), kSectorBytes);
+      return VolumeTree::Joliet;
+    }
+    if (type == 2 && version == 2 && enhanced.empty()) enhanced = sector;
+    if (type == 1 && primary.empty()) primary = sector;
+  }
+  if (!enhanced.empty()) {
+    std::memcpy(descriptor2048, enhanced.data(), kSectorBytes);
+    return VolumeTree::Iso1999;
+  }
+  if (!primary.empty()) {
+    std::memcpy(descriptor2048, primary.data(), kSectorBytes);
+    return VolumeTree::Primary;
+  }
+  return VolumeTree::None;
+}
+
+ImportOutcome ImportFileSystem(const SectorReader& read, uint32_t sessionStart, uint32_t sessionEnd,
+                               ImageTree& tree, TDirEntry* target, bool versionlessNames) {
+  std::vector<uint8_t> descriptor(kSectorBytes);
+  const VolumeTree kind = FindImportDescriptor(read, sessionStart, descriptor.data());
+  if (kind == VolumeTree::None) return ImportOutcome::NoFileSystem;
+  const NameCoding coding = kind == VolumeTree::Joliet ? NameCoding::Ucs2
+                            : kind == VolumeTree::Iso1999 || versionlessNames ? NameCoding::EightBit
+                                                                              : NameCoding::EightBitVersioned;
+  // The root record sits at byte 156 of the descriptor.
+  const uint8_t* root = descriptor.data() + 156;
+  if (root[0] < 34 || (root[25] & 0x02) == 0) return ImportOutcome::Damaged;
+  DirectoryWalk walk(read, sessionEnd, coding, tree.GMTOffset);
+  if (!walk.Walk(Get32LE(root + 2), Get32LE(root + 10))) return ImportOutcome::Damaged;
+  AddNodes(walk.nodes(), tree, target ? target : tree.Root());
+  return ImportOutcome::Imported;
+}
+
 int ImportDiscSession(TSCSIDevice& d, ImageTree& tree, EngineState& state, uint8_t session, TDirEntry* target,
-                      bool iso1999) {
+                      bool iso1999, ImportOutcome* outcome) {
   state.SetStatus(TComponentStatus::Importing);
   const int n = session != 0 ? session : GetSessionCount(d);
   SendWriteParameters(d, false, false, false, d.MediaType);
+  ImportOutcome result = ImportOutcome::NoFileSystem;
   if (ReadTrackInformation(d, static_cast<uint8_t>(n))) {
-    const uint32_t start = d.TrackInfo.TrackStart;
-    std::vector<uint8_t> descriptor(kSectorBytes);
-    uint8_t type = 0;
-    if (FindVolumeDescriptor(d, start, descriptor.data(), &type) >= 0) {
-      // Identifiers are decoded by the descriptor they come from.
-      DirectoryReader reader(d, tree, type == 2, iso1999);
-      reader.Read(Get32LE(descriptor.data() + 158), target ? target : tree.Root(),
-                  Get32LE(descriptor.data() + 166), 0);
-    }
+    const uint32_t start = d.TrackInfo.TrackStart, size = d.TrackInfo.TrackSize;
+    // The session's files and those it carries over from earlier sessions
+    // all lie below the end of its track.
+    const uint32_t end = size != 0 && size <= UINT32_MAX - start ? start + size : UINT32_MAX;
+    const SectorReader read = [&d](uint32_t lba, uint8_t* sector) { return Read10(d, lba, 1, sector); };
+    result = ImportFileSystem(read, start, end, tree, target, iso1999);
   }
+  if (outcome) *outcome = result;
   state.SetStatus(TComponentStatus::Idle);
   return n;
 }

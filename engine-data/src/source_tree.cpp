@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "qvr/data/source_files.h"
@@ -62,7 +64,13 @@ std::u16string CompilationItemName(std::u16string name, bool isFolder) {
 bool SourceTreeWalker::AddPath(const std::string& path, std::string* error) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    if (error) *error = "cannot find " + path;
+    if (error) *error = "cannot add " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
+    // Named on purpose, so not skipped quietly: a FIFO or device would give
+    // an empty image.
+    if (error) *error = "cannot add " + path + ": not a regular file or folder";
     return false;
   }
   std::string name = BaseName(path);
@@ -74,12 +82,21 @@ bool SourceTreeWalker::AddPath(const std::string& path, std::string* error) {
   return AddEntry(burner_.Tree().Root(), path, name, st, error);
 }
 
+void SourceTreeWalker::Exclude(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) excluded_.insert({st.st_dev, st.st_ino});
+}
+
 bool SourceTreeWalker::AddEntry(TDirEntry* parent, const std::string& path, const std::string& rawName,
                                 const struct stat& st, std::string* error) {
   const bool isFolder = S_ISDIR(st.st_mode);
   const bool keepLink = burner_.RockRidge && S_ISLNK(st.st_mode);
-  if (!isFolder && !S_ISREG(st.st_mode) && !keepLink) {
+  if (!platform::IsTakenEntry(st) && !keepLink) {
     warn_("skipped " + path + " (not a regular file)");
+    return true;
+  }
+  if (!isFolder && excluded_.count({st.st_dev, st.st_ino})) {
+    warn_("skipped " + path + " (the image being built)");
     return true;
   }
   const std::u16string full = Utf8ToUtf16(rawName);
@@ -115,19 +132,19 @@ bool SourceTreeWalker::AddEntry(TDirEntry* parent, const std::string& path, cons
     warn_("could not add folder " + path);
     return true;
   }
-  if (!visiting_.insert({st.st_dev, st.st_ino}).second) {
+  if (!path_.Enter(st)) {
     warn_("skipped " + path + " (a link back into itself)");
     return true;
   }
   const bool ok = AddFolderContents(dir, path, error);
-  visiting_.erase({st.st_dev, st.st_ino});
+  path_.Leave(st);
   return ok;
 }
 
 bool SourceTreeWalker::AddFolderContents(TDirEntry* dir, const std::string& path, std::string* error) {
   DIR* d = ::opendir(path.c_str());
   if (!d) {
-    if (error) *error = "cannot read folder " + path;
+    if (error) *error = "cannot read folder " + path + ": " + std::strerror(errno);
     return false;
   }
   std::vector<std::string> names;

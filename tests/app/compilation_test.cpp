@@ -1,6 +1,9 @@
 // The compilation tree without a window: additions and their name rules,
 // moves, renames, sorting, totals, sizes, labels, disc space and projects.
+#include <sys/stat.h>
 #include <sys/time.h>
+
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -151,6 +154,178 @@ class CompilationTest : public QObject {
     QCOMPARE(compilation_->CountFileItems(), 2500);
     compilation_->Clear();  // once the additions are over, it goes
     QVERIFY(compilation_->Empty());
+  }
+
+  void linksBackIntoTheFolderAndSpecialFilesAreSkipped() {
+    // top/a/up -> top and top/a/self -> top/a lead back; top/a/side -> top/b does not.
+    QDir(dir_.path()).mkpath("top/a");
+    QDir(dir_.path()).mkpath("top/b");
+    MakeFile(Path("top/b/file.txt"));
+    QVERIFY(QFile::link(Path("top"), Path("top/a/up")));
+    QVERIFY(QFile::link(Path("top/a"), Path("top/a/self")));
+    QVERIFY(QFile::link(Path("top/b"), Path("top/a/side")));
+    QVERIFY(QFile::link(Path("top/nowhere"), Path("top/dangling")));
+    QCOMPARE(::mkfifo(QFile::encodeName(Path("top/pipe")).constData(), 0600), 0);
+
+    compilation_->AddQueuePath(Path("top"));
+    compilation_->Sort(true);
+    QCOMPARE(Describe(compilation_->Root()), QString("top(a(side(file.txt)),b(file.txt))"));
+    QStringList lines;
+    for (const TLogLine& line : log_) lines.append(QString::number(line.Key) + ' ' + line.Value.mid(dir_.path().size()));
+    lines.sort();
+    QCOMPARE(lines, QStringList({"101 /top/a/self", "101 /top/a/up", "102 /top/dangling", "102 /top/pipe"}));
+
+    // Named directly, a pipe or a kernel folder is refused the same way.
+    log_.clear();
+    compilation_->AddQueuePath(Path("top/pipe"));
+    compilation_->AddQueuePath("/proc");
+    QCOMPARE(compilation_->Root()->Children.size(), size_t(1));
+    QCOMPARE(log_.size(), size_t(2));
+    QCOMPARE(log_[0].Key, int(kLogSkippedNotAFile));
+    QCOMPARE(log_[1].Key, int(kLogSkippedSystemFolder));
+    QCOMPARE(log_[1].Value, QString("/proc"));
+  }
+
+  void cancellingEndsTheAdditionsAtTheNextEntry() {
+    // Inserts counted by a listener, as the tree view would see them.
+    struct TCounter : TCompilationListener {
+      int Inserted = 0;
+      void BeginInsert(TQueueNode*, int, int) override { ++Inserted; }
+      void EndInsert() override {}
+      void BeginRemove(TQueueNode*, int, int) override {}
+      void EndRemove() override {}
+      void BeginReset() override {}
+      void EndReset() override {}
+      void BeginReorder() override {}
+      void EndReorder() override {}
+      void ItemChanged(TQueueNode*) override {}
+    } counter;
+    compilation_->SetListener(&counter);
+    int inserted_at_cancel = -1;
+    // The Esc key arriving while window messages run, half way through.
+    compilation_->Hooks().Pump = [&] {
+      if (inserted_at_cancel < 0 && counter.Inserted >= 100000) {
+        compilation_->CancelAdding();
+        inserted_at_cancel = counter.Inserted;
+      }
+    };
+
+    // A batch of 200,000 dropped paths (gone meanwhile: each becomes an empty folder).
+    QStringList paths;
+    for (int i = 0; i < 200000; ++i) paths.append(QString("/nonexistent-qvr/%1").arg(i));
+    compilation_->BeginBatch();
+    compilation_->AddPaths(paths, nullptr, 1000);
+    QCOMPARE(inserted_at_cancel, 100000);
+    QCOMPARE(counter.Inserted, inserted_at_cancel);
+    compilation_->AddQueuePath(Path("late.txt"), nullptr, 10);  // the rest of the batch adds nothing
+    QCOMPARE(counter.Inserted, inserted_at_cancel);
+    compilation_->EndBatch();
+    compilation_->BeginBatch();
+    compilation_->AddQueuePath(Path("next.txt"), nullptr, 10);  // the next batch starts afresh
+    QCOMPARE(counter.Inserted, inserted_at_cancel + 1);
+    compilation_->EndBatch();
+
+    // A large folder added outside a batch, with a new compilation asked for meanwhile.
+    compilation_->Clear();
+    QDir(dir_.path()).mkpath("large");
+    for (int i = 0; i < 2500; ++i) MakeFile(Path(QString("large/f%1").arg(i)), 0);
+    counter.Inserted = 0;
+    inserted_at_cancel = -1;
+    bool cleared = false;
+    compilation_->Hooks().Pump = [&] {
+      if (inserted_at_cancel >= 0) return;
+      compilation_->CancelAdding();
+      inserted_at_cancel = counter.Inserted;
+      compilation_->WhenIdle([&] {
+        compilation_->Clear();
+        cleared = true;
+      });
+      QVERIFY(!cleared);  // not while the folder is being filled
+    };
+    compilation_->AddQueuePath(Path("large"));
+    QCOMPARE(inserted_at_cancel, 1001);  // the folder and its first 1,000 entries
+    QCOMPARE(counter.Inserted, inserted_at_cancel);
+    QVERIFY(cleared);
+    QVERIFY(compilation_->Empty());
+    compilation_->AddQueuePath(Path("large/f1"));
+    QCOMPARE(compilation_->CountFileItems(), 1);
+    compilation_->SetListener(nullptr);
+  }
+
+  void totalsFollowEveryChange() {
+    QDir(dir_.path()).mkpath("totals/sub/deeper");
+    for (const char* name : {"totals/one", "totals/sub/two", "totals/sub/deeper/three", "totals/sub/deeper/four"})
+      MakeFile(Path(name));
+    const auto walked = [this] {
+      int files = 0, folders = 0;
+      TCompilation::ForEach(compilation_->Root(), [&](const TQueueNode& node) {
+        (node.Item.IsFolder ? folders : files)++;
+        return true;
+      });
+      return QPair<int, int>(files, folders);
+    };
+    const auto totals = [this] { return QPair<int, int>(compilation_->CountFileItems(), compilation_->CountFolderItems()); };
+
+    compilation_->BeginBatch();
+    compilation_->AddQueuePath(Path("totals"));
+    compilation_->EndBatch();
+    compilation_->AddQueuePath("/nowhere/gone.txt", nullptr, 50);
+    QCOMPARE(totals(), qMakePair(5, 3));
+    QCOMPARE(totals(), walked());
+    compilation_->BeginBatch();  // a new batch starts its counters again, not the totals
+    compilation_->AddQueuePath("/nowhere/extra.txt", nullptr, 50);
+    compilation_->EndBatch();
+    QCOMPARE(compilation_->FileCount, 1);
+    QCOMPARE(totals(), qMakePair(6, 3));
+
+    TQueueNode* top = Child(compilation_->Root(), "totals");
+    TQueueNode* sub = Child(top, "sub");
+    compilation_->MoveNodes({sub}, nullptr, TDropPosition::On);
+    QCOMPARE(totals(), walked());
+    compilation_->RemoveNode(sub);
+    QCOMPARE(totals(), qMakePair(3, 1));
+    QVERIFY(!compilation_->EnsureItemInfo(Child(compilation_->Root(), "gone.txt")));  // its source has gone
+    QCOMPARE(totals(), qMakePair(2, 1));
+    QCOMPARE(totals(), walked());
+
+    // A loaded project brings its own totals.
+    std::vector<std::unique_ptr<TQueueNode>> children;
+    QVERIFY(DecodeTree(EncodeTree(compilation_->Root()), children));
+    TCompilation loaded;
+    loaded.ReplaceChildren(std::move(children));
+    QCOMPARE(loaded.CountFileItems(), 2);
+    QCOMPARE(loaded.CountFolderItems(), 1);
+    compilation_->Clear();
+    QCOMPARE(totals(), qMakePair(0, 0));
+  }
+
+  void changedFlagFollowsTheUsersChanges() {
+    BuildMoveFixture();
+    QVERIFY(compilation_->Changed());
+    TQueueNode* a = Child(compilation_->Root(), "A");
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"add", [&] { compilation_->AddQueuePath("/nowhere/f3", nullptr, 100); }},
+        {"rename", [&] { compilation_->Rename(a, "A2"); }},
+        {"move", [&] { compilation_->MoveNodes({a}, nullptr, TDropPosition::On); }},
+        {"sort", [&] { compilation_->Sort(true); }},
+        {"new folder", [&] { compilation_->CreateFolder(nullptr, "C", "folder", 45000); }},
+        {"delete", [&] { compilation_->RemoveNode(Child(compilation_->Root(), "C")); }},
+        {"clear", [&] { compilation_->Clear(); }},
+    };
+    for (const auto& [name, change] : changes) {
+      compilation_->MarkUnchanged();
+      change();
+      QVERIFY2(compilation_->Changed(), name);
+    }
+    // Neither a refused name, clearing an empty tree nor a source found gone is a change.
+    compilation_->AddQueuePath("/nowhere/f1", nullptr, 100);
+    compilation_->MarkUnchanged();
+    compilation_->AddQueuePath("/nowhere/f1", nullptr, 100);
+    QCOMPARE(compilation_->Rename(compilation_->Root()->Children[0].get(), "x|y"), TNameResult::Invalid);
+    QVERIFY(!compilation_->EnsureItemInfo(compilation_->Root()->Children[0].get()));
+    QVERIFY(!compilation_->Changed());
+    compilation_->Clear();
+    QVERIFY(!compilation_->Changed());
   }
 
   void fileSizeLimit_data() {
@@ -531,6 +706,57 @@ class CompilationTest : public QObject {
     huge_count[9] = char(0xFF);
     QVERIFY(!DecodeTree(huge_count, children));
     QVERIFY(DecodeTree(stream, children));
+  }
+
+  void openingAProjectSaysWhyItFailed_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error");
+    QTest::newRow("missing") << "absent.qvr" << int(TProjectError::Missing);
+    QTest::newRow("a folder") << "folder.qvr" << int(TProjectError::Unreadable);
+    QTest::newRow("a text file") << "text.qvr" << int(TProjectError::NotAProject);
+    QTest::newRow("an empty file") << "empty.qvr" << int(TProjectError::NotAProject);
+    QTest::newRow("a database of something else") << "other.qvr" << int(TProjectError::NotAProject);
+    QTest::newRow("a damaged tree") << "badtree.qvr" << int(TProjectError::Damaged);
+    QTest::newRow("a project") << "good.qvr" << int(TProjectError::None);
+  }
+
+  void openingAProjectSaysWhyItFailed() {
+    QFETCH(QString, name);
+    QFETCH(int, error);
+    const QString path = Path("open/" + name);
+    QDir(dir_.path()).mkpath("open/folder.qvr");
+    const auto write = [](const QString& file, const QByteArray& bytes) {
+      QFile out(file);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write(bytes);
+    };
+    write(Path("open/text.qvr"), "this is not a project");
+    write(Path("open/empty.qvr"), "");
+    compilation_->AddQueuePath("/a/b.txt", nullptr, 10);
+    QVERIFY(SaveProjectFile(Path("open/good.qvr"), compilation_->Root(), "Vol"));
+    QVERIFY(SaveProjectFile(Path("open/other.qvr"), compilation_->Root(), "Vol"));
+    QVERIFY(SaveProjectFile(Path("open/badtree.qvr"), compilation_->Root(), "Vol"));
+    {
+      // Same table, another table name or a tree cut short.
+      sqlite3* db = nullptr;
+      QCOMPARE(sqlite3_open(QFile::encodeName(Path("open/other.qvr")).constData(), &db), SQLITE_OK);
+      sqlite3_exec(db, "ALTER TABLE ProjectTable RENAME TO Other", nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+      QCOMPARE(sqlite3_open(QFile::encodeName(Path("open/badtree.qvr")).constData(), &db), SQLITE_OK);
+      sqlite3_exec(db, "UPDATE ProjectTable SET A = substr(A, 1, 20) WHERE C = 1", nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+    }
+
+    TOpenedProject project;
+    QString reason;
+    QCOMPARE(int(OpenProjectFile(path, project, &reason)), error);
+    if (error == int(TProjectError::None)) {
+      QCOMPARE(project.Tree.value().size(), size_t(1));
+      QCOMPARE(project.VolumeName.value_or(""), QString("Vol"));
+    } else {
+      QVERIFY(!project.Tree && !project.VolumeName);
+    }
+    if (error == int(TProjectError::Unreadable)) QCOMPARE(reason, QString("Is a directory"));
   }
 };
 

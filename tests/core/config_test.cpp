@@ -153,7 +153,7 @@ TEST(Settings, SaveWritesEveryKeyInOrderAndReadsBackTheSame) {
 
   std::vector<std::string> keys;
   for (const TConfigRow& row : table.Rows()) keys.push_back(row.C);
-  ASSERT_EQ(keys.size(), 15u + 26u + 5u + 36u + 3u + 3u + 1u + 1u + 70u + 2u);
+  ASSERT_EQ(keys.size(), 15u + 26u + 5u + 39u + 3u + 3u + 1u + 1u + 70u + 2u);
   EXPECT_EQ(keys[0], "0.0");
   EXPECT_EQ(keys[10], "0.10");
   EXPECT_EQ(keys[11], "0.12");

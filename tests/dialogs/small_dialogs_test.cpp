@@ -1,6 +1,8 @@
 // The small dialogs: the confirmation and its remembered keys, the toolbar
-// editor, the shutdown countdown, the fly window and the folder chooser.
+// editor, the shutdown countdown, the fly window, the add-files window and
+// the folder chooser.
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
@@ -8,6 +10,7 @@
 #include "language/language.h"
 #include "small/FormCustomizeEasyToolbar.h"
 #include "small/FormDrop.h"
+#include "small/FormSelectFilesDirectories.h"
 #include "small/FormSelectFolder.h"
 #include "small/FormShutDown.h"
 #include "small/FormWarning.h"
@@ -148,6 +151,45 @@ class SmallDialogsTest : public QObject {
     TFormSelectFolder chooser(*texts_, QDir::tempPath());
     chooser.reject();
     QCOMPARE(chooser.Result(), QString("-1"));
+  }
+
+  void addFilesEnterOnATypedPathOnlyGoesThere() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("many"));
+    for (const char* name : {"many/a.txt", "many/b.txt", "one.txt"}) {
+      QFile file(dir.filePath(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QStringList added;
+    TFormSelectFilesDirectories window(*texts_, {dir.path(), 0, 0, 0, 0},
+                                       [&](const QStringList& paths) { added += paths; });
+    window.show();
+    auto* edit = window.findChild<QLineEdit*>("EditPath");
+    QVERIFY(edit);
+
+    // A file: it is selected, and added only when the user confirms.
+    edit->setText(dir.filePath("one.txt"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(added.isEmpty());
+    QCOMPARE(window.ChosenPaths(), QStringList{dir.filePath("one.txt")});
+    window.AddChosen();
+    QCOMPARE(added, QStringList{dir.filePath("one.txt")});
+
+    // A folder, relative to the one shown: the window goes there.
+    added.clear();
+    edit->setText("many");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(edit->text(), dir.filePath("many"));
+    QCOMPARE(window.Place().Folder, dir.filePath("many"));
+    // A file there by its name, then a name that does not exist: the box keeps it.
+    edit->setText("b.txt");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(window.ChosenPaths(), QStringList{dir.filePath("many/b.txt")});
+    edit->setText("missing.txt");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(edit->text(), QString("missing.txt"));
+    QVERIFY(added.isEmpty());
+    QVERIFY(window.isVisible());
   }
 };
 

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "crafted_disc.h"
 #include "test_support.h"
 
 namespace qvr::data::test {
@@ -100,6 +101,42 @@ TEST_F(QvrDrive, DigestListFromTheImageChecksTheDiscLater) {
   EXPECT_EQ(Qvr("verify").code, 2);
 }
 
+TEST_F(QvrDrive, AppendingToADiscWithADamagedFileSystemWritesNothing) {
+  ASSERT_EQ(Qvr("vdrive insert 0 cd-r").code, 0);
+  CraftedDisc disc(64);
+  disc.Folder(20, {DirRecord("LOOP", true, 20, 2048)});  // a folder holding itself
+  disc.Descriptor(16, 1, 1, "", 20, 2048);
+  disc.Terminator(17);
+  const Bytes image = disc.Image();
+  WriteFile(src_ / "damaged.iso", std::string(image.begin(), image.end()));
+  ASSERT_EQ(Qvr("burn-image " + Quote(src_ / "damaged.iso")).code, 0);
+  WriteFile(src_ / "tree/new.txt", "new\n");
+  ToolResult append = Qvr("burn --import-session last " + Quote(src_ / "tree"));
+  EXPECT_EQ(append.code, 1);
+  EXPECT_NE(append.output.find("file system of session 1 is damaged"), std::string::npos) << append.output;
+  EXPECT_EQ(Qvr("vdrive status 0").output.find("session 2"), std::string::npos) << "nothing may be written";
+}
+
+// A build onto a full file system, over an existing image of the same name.
+// The small file system is a tmpfs in a private mount namespace.
+TEST_F(QvrDrive, ABuildThatRunsOutOfSpaceKeepsTheExistingImage) {
+  if (RunTool("unshare -rm true").code != 0) GTEST_SKIP() << "no user namespaces here";
+  std::string data(3 << 20, '\0');
+  uint32_t x = 7;
+  for (char& c : data) x = x * 1103515245u + 12345u, c = static_cast<char>(x >> 24);
+  WriteFile(src_ / "src/data.bin", data);
+  fs::create_directories(src_.path() / "small");
+  const std::string small = src_ / "small";
+  const std::string script = "mount -t tmpfs -o size=1m none " + Quote(small) + " && printf previous > " +
+                             Quote(small + "/out.iso") + " && " + Quote(qvr_) + " build-iso --quiet -o " +
+                             Quote(small + "/out.iso") + " " + Quote(src_ / "src") +
+                             "; echo \"exit=$?\"; cat " + Quote(small + "/out.iso") + "; echo; ls -A " + Quote(small);
+  const ToolResult r = RunTool("unshare -rm sh -c " + Quote(script) + " 2>&1");
+  EXPECT_NE(r.output.find("cannot write " + small + "/out.iso: No space left on device"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("exit=1\nprevious\nout.iso\n"), std::string::npos) << r.output;
+}
+
 TEST_F(QvrDrive, FailuresExitNonZeroWithTheEngineText) {
   ASSERT_EQ(Qvr("vdrive insert 0 cd-r").code, 0);
   WriteFile(src_ / "tree/big.bin", std::string(400000, 'x'));
@@ -109,7 +146,7 @@ TEST_F(QvrDrive, FailuresExitNonZeroWithTheEngineText) {
   EXPECT_EQ(LastLine(burn.output), "Burn failed: Hardware Error 3072 (0C/00 WRITE ERROR)");
   ToolResult image = Qvr("burn-image " + Quote(src_ / "missing.iso"));
   EXPECT_EQ(image.code, 1);
-  EXPECT_EQ(LastLine(image.output), "Burn failed: Error opening file \\" + (src_ / "missing.iso") + "\\");
+  EXPECT_EQ(LastLine(image.output), "Burn failed: cannot read " + (src_ / "missing.iso") + ": No such file or directory");
   ToolResult erase = Qvr("erase");
   EXPECT_EQ(erase.code, 1);
   EXPECT_NE(erase.output.find("cannot be erased"), std::string::npos) << erase.output;

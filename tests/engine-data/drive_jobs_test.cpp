@@ -359,7 +359,7 @@ TEST_F(DriveTest, SourceDeletedBeforeTheBurnFailsWithItsPath) {
   EXPECT_FALSE(started);
   EXPECT_EQ(done.count, 1);
   EXPECT_TRUE(done.failed);
-  EXPECT_EQ(b->GetErrorText(), "Error opening file \\" + tree + "/docs/data.bin\\");
+  EXPECT_EQ(b->GetErrorText(), "Error opening file \\" + tree + "/docs/data.bin\\: No such file or directory");
 }
 
 TEST_F(DriveTest, TestWriteSimulatesOrIsRefusedNeverBurnsForReal) {

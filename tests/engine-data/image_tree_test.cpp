@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
 
+#include "qvr/data/disc_burner.h"
 #include "qvr/data/image_tree.h"
+#include "qvr/data/source_tree.h"
 #include "qvr/data/iso_names.h"
 #include "qvr/data/text.h"
 
@@ -211,4 +218,26 @@ TEST(ImageTree, PathTableOrderIsBreadthFirstWithSiblingsByName) {
 }
 
 }  // namespace
+TEST(SourceTreeWalker, LinksBackIntoTheFolderAndSpecialFilesAreSkipped) {
+  namespace fs = std::filesystem;
+  const fs::path top = fs::temp_directory_path() / ("qvr-walker-" + std::to_string(::getpid()));
+  fs::remove_all(top);
+  fs::create_directories(top / "a");
+  std::ofstream(top / "a" / "file.txt") << "x";
+  fs::create_directory_symlink(top, top / "a" / "up");
+  ASSERT_EQ(::mkfifo((top / "pipe").c_str(), 0600), 0);
+
+  TDiscBurner burner;
+  std::vector<std::string> warnings;
+  SourceTreeWalker walker(burner, [&](const std::string& text) { warnings.push_back(text); });
+  ASSERT_TRUE(walker.AddPath(top.string(), nullptr));
+  int files = 0;
+  for (const auto& e : burner.Tree().Files()) files += !e->IsDirectory();
+  EXPECT_EQ(files, 1);
+  std::sort(warnings.begin(), warnings.end());
+  EXPECT_EQ(warnings, (std::vector<std::string>{"skipped " + (top / "a" / "up").string() + " (a link back into itself)",
+                                                "skipped " + (top / "pipe").string() + " (not a regular file)"}));
+  fs::remove_all(top);
+}
+
 }  // namespace qvr::data

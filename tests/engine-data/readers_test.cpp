@@ -296,14 +296,18 @@ TEST(BuildIsoOptions, FailuresExitNonZeroAndLeaveNoImage) {
   TempDir dir;
   WriteFile(dir / "src/a.txt", "a");
   WriteFile(dir / "bad.img", "short");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   const struct {
     std::vector<std::string> args;
     std::string message;
     int code;
   } cases[] = {
-      {{"-o", dir / "x.iso", dir / "missing"}, "cannot find", 1},
+      {{"-o", dir / "x.iso", dir / "missing"}, "cannot add " + (dir / "missing") + ": No such file or directory", 1},
+      {{"-o", dir / "x.iso", dir / "fifo"}, "cannot add " + (dir / "fifo") + ": not a regular file or folder", 1},
       {{"-o", dir / "x.iso", "--boot", dir / "bad.img", dir / "src"}, "boot image", 1},
-      {{"-o", dir / "no/folder/x.iso", dir / "src"}, "Error creating file", 1},
+      {{"-o", dir / "no/folder/x.iso", dir / "src"},
+       "cannot write " + (dir / "no/folder/x.iso") + ": No such file or directory", 1},
+      {{"-o", dir / "src", dir / "src"}, "cannot write " + (dir / "src") + ": Is a directory", 1},
       {{"-o", dir / "x.iso", "--cache-mb", "lots", dir / "src"}, "--cache-mb", 2},
       {{"-o", dir / "x.iso"}, "Usage", 2},
       {{dir / "src"}, "Usage", 2},
@@ -314,6 +318,16 @@ TEST(BuildIsoOptions, FailuresExitNonZeroAndLeaveNoImage) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "x.iso"));
   }
+}
+
+TEST(BuildIsoOptions, ASecondBuildIntoTheSourceFolderLeavesTheFirstImageOut) {
+  TempDir dir;
+  WriteFile(dir / "src/a.txt", Content(100000, 3));
+  ASSERT_EQ(BuildIso({"-o", dir / "src/out.iso", dir / "src"}).code, 0);
+  const auto first = fs::file_size(dir / "src/out.iso");
+  const Outcome again = BuildIso({"-o", dir / "src/out.iso", dir / "src"});
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(fs::file_size(dir / "src/out.iso"), first) << "the first image must not be inside the second";
 }
 
 }  // namespace

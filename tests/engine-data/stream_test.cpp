@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "qvr/data/byte_fields.h"
@@ -174,7 +178,7 @@ TEST(TDiscBurner, ErrorCodesAndTexts) {
 
   burner.PrepareImage();
   EXPECT_FALSE(burner.SaveImageFile(dir / "no/such/folder.iso"));
-  EXPECT_EQ(burner.GetErrorText(), "Error creating file \\" + (dir / "no/such/folder.iso") + "\\");
+  EXPECT_EQ(burner.GetErrorText(), "Error creating file \\" + (dir / "no/such/folder.iso") + "\\: No such file or directory");
   burner.RecordSenseCode(0x0401);
   EXPECT_EQ(burner.GetErrorText(), "Hardware Error 1025");
   EXPECT_EQ(burner.GetErrorText(), "Unknown/No Error!");
@@ -193,7 +197,7 @@ TEST(TDiscBurner, MissingSourceFailsTheSaveAndLeavesNoImage) {
   bool started = true;
   EXPECT_TRUE(SaveAndWait(burner, dir / "out.iso", &started)) << "WriteFailed";
   EXPECT_FALSE(started);
-  EXPECT_EQ(burner.GetErrorText(), "Error opening file \\" + (dir / "gone.txt") + "\\");
+  EXPECT_EQ(burner.GetErrorText(), "Error opening file \\" + (dir / "gone.txt") + "\\: No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(dir / "out.iso"));
 }
 
@@ -213,6 +217,125 @@ class GateSink final : public ImageSink {
     return true;
   }
 };
+
+// Files in a folder besides the ones named: a failed build must leave no
+// temporary file behind.
+std::set<std::string> FolderNames(const TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.insert(e.path().filename());
+  return names;
+}
+
+TEST(ImageOutput, AFailedBuildKeepsTheExistingFileAndASourceThatChangedIsNamed) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& source)> change;  // after the layout was made
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"removed", [](const std::string& f) { std::filesystem::remove(f); }, "No such file or directory"},
+      {"shrunk", [](const std::string& f) { std::filesystem::resize_file(f, 100); },
+       "it changed size after it was added (200000 bytes, now 100)"},
+      {"grown", [](const std::string& f) { std::filesystem::resize_file(f, 300000); }, "changed size"},
+      {"rewritten", [](const std::string& f) {
+         std::filesystem::last_write_time(f, std::filesystem::last_write_time(f) + std::chrono::hours(1));
+       }, "it was modified after it was added"},
+      {"replaced by a folder", [](const std::string& f) {
+         std::filesystem::remove(f);
+         std::filesystem::create_directory(f);
+       }, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir / "out.iso", "the user's previous image");
+    WriteFile(dir / "src/data.bin", std::string(200000, 'd'));
+    TDiscBurner burner;
+    burner.ClearAll();
+    ASSERT_TRUE(burner.AddFile(u"\\", dir / "src/data.bin", u"", u"data.bin"));
+    burner.PrepareImage();
+    c.change(dir / "src/data.bin");
+    EXPECT_TRUE(SaveAndWait(burner, dir / "out.iso")) << "the build must fail";
+    const std::string text = burner.GetErrorText();
+    EXPECT_NE(text.find(dir / "src/data.bin"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    const auto kept = ReadBytes(dir / "out.iso");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "the user's previous image");
+    EXPECT_EQ(FolderNames(dir), (std::set<std::string>{"out.iso", "src"}));
+  }
+}
+
+TEST(ImageOutput, ASuccessfulBuildReplacesTheFileAndAnAbortedOneDoesNot) {
+  TempDir dir;
+  WriteFile(dir / "src/a.txt", "new contents");
+  std::filesystem::create_symlink("real.iso", dir / "link.iso");
+  WriteFile(dir / "real.iso", "old");
+  TDiscBurner burner;
+  burner.ClearAll();
+  ASSERT_TRUE(burner.AddFile(u"\\", dir / "src/a.txt", u"", u"a.txt"));
+  burner.PrepareImage();
+  EXPECT_FALSE(SaveAndWait(burner, dir / "link.iso"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.iso")) << "the link stays, the file it names is replaced";
+  EXPECT_EQ(std::filesystem::file_size(dir / "real.iso"), uint64_t{burner.GetImageSectors()} * 2048);
+
+  WriteFile(dir / "kept.iso", "keep me");
+  burner.OnWriteDone = nullptr;
+  burner.Abort();  // a pending abort is cleared by the next start, so abort while it runs
+  std::atomic<bool> failed{false};
+  burner.OnWriteDone = [&](const void*, uint8_t, bool f) { failed = f; };
+  WriteFile(dir / "src/big.bin", std::string(16 << 20, 'b'));
+  ASSERT_TRUE(burner.AddFile(u"\\", dir / "src/big.bin", u"", u"big.bin"));
+  burner.SetCacheSize(1);
+  burner.PrepareImage();
+  ASSERT_TRUE(burner.SaveImageFile(dir / "kept.iso"));
+  burner.Abort();
+  burner.WaitIdle();
+  EXPECT_TRUE(failed.load());
+  const auto kept = ReadBytes(dir / "kept.iso");
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
+  EXPECT_EQ(FolderNames(dir), (std::set<std::string>{"kept.iso", "link.iso", "real.iso", "src"}));
+}
+
+TEST(ImageOutput, TheOutputIsNeverOneOfItsOwnSourcesNorAFolderOrDevice) {
+  TempDir dir;
+  WriteFile(dir / "src/a.txt", "a");
+  TDiscBurner burner;
+  burner.ClearAll();
+  ASSERT_TRUE(burner.AddFile(u"\\", dir / "src/a.txt", u"", u"a.txt"));
+  burner.PrepareImage();
+  ASSERT_FALSE(SaveAndWait(burner, dir / "src/image.iso"));
+  // A second build of the folder now finds the first image among its sources.
+  ASSERT_TRUE(burner.AddFile(u"\\", dir / "src/image.iso", u"", u"image.iso"));
+  burner.PrepareImage();
+  const auto before = std::filesystem::file_size(dir / "src/image.iso");
+  EXPECT_FALSE(burner.SaveImageFile(dir / "src/image.iso"));
+  EXPECT_NE(burner.GetErrorText().find("one of the image's own sources"), std::string::npos);
+  EXPECT_EQ(std::filesystem::file_size(dir / "src/image.iso"), before);
+
+  EXPECT_FALSE(burner.SaveImageFile(dir / "src"));
+  EXPECT_NE(burner.GetErrorText().find("Is a directory"), std::string::npos);
+  EXPECT_FALSE(burner.SaveImageFile("/dev/null"));
+  EXPECT_NE(burner.GetErrorText().find("not a regular file"), std::string::npos);
+}
+
+TEST(ImageOutput, AnImageFileToBurnMustBeANonEmptyRegularFile) {
+  TempDir dir;
+  WriteFile(dir / "empty.iso", "");
+  std::filesystem::create_directory(dir / "folder.iso");
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {{dir / "empty.iso", "the file is empty"},
+               {dir / "folder.iso", "Is a directory"},
+               {"/dev/null", "not a regular file"},
+               {dir / "missing.iso", "No such file or directory"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    TDiscBurner burner;
+    EXPECT_FALSE(burner.StartImageFileBurn(c.path, std::make_unique<GateSink>()));
+    EXPECT_EQ(burner.GetErrorText(), "Error opening file \\" + c.path + "\\: " + c.reason);
+  }
+}
 
 TEST(TDiscBurner, AbortStopsABurnThroughAnySink) {
   TempDir dir;
@@ -301,7 +424,7 @@ TEST(TDiscBurner, StreamsAnExistingImageFileAsItIs) {
   EXPECT_EQ(std::string(copy.begin(), copy.end()), image);
 
   EXPECT_FALSE(burner.StartImageFileBurn(dir / "missing.iso", std::make_unique<ImageFileSink>(burner.State())));
-  EXPECT_EQ(burner.GetErrorText(), "Error opening file \\" + (dir / "missing.iso") + "\\");
+  EXPECT_EQ(burner.GetErrorText(), "Error opening file \\" + (dir / "missing.iso") + "\\: No such file or directory");
 }
 
 TEST(TDiscBurner, BootImageAcceptsOnlyElToritoSizes) {

@@ -28,30 +28,40 @@ struct TListedEntry {
   uint64_t Size;
 };
 
+struct TFolderListing {
+  std::vector<TListedEntry> Entries;
+  QStringList Skipped;  // devices, pipes, sockets and links that lead nowhere
+};
+
 // Entries of a folder in the order the file system gives them; names that
 // begin with "." are skipped. Sizes come from the listing, so adding the
 // contents needs no further look-up per file.
-std::vector<TListedEntry> ListFolderEntries(const QString& folder) {
-  std::vector<TListedEntry> entries;
+TFolderListing ListFolderEntries(const QString& folder) {
+  TFolderListing listing;
   const QByteArray encoded = QFile::encodeName(folder);
   DIR* dir = ::opendir(encoded.constData());
-  if (!dir) return entries;
+  if (!dir) return listing;
   const int fd = ::dirfd(dir);
   const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
   while (const dirent* entry = ::readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
+    const QString path = prefix + QFile::decodeName(entry->d_name);
     uint64_t size = 0;
-    struct stat st;
     bool is_dir = entry->d_type == DT_DIR;
-    if (entry->d_type != DT_DIR && ::fstatat(fd, entry->d_name, &st, 0) == 0) {
+    if (!is_dir) {
+      struct stat st;
+      if (::fstatat(fd, entry->d_name, &st, 0) != 0 || !platform::IsTakenEntry(st)) {
+        listing.Skipped.append(path);
+        continue;
+      }
       is_dir = S_ISDIR(st.st_mode);
       if (!is_dir) size = static_cast<uint64_t>(st.st_size);
     }
     // A folder or an empty or one-byte file: AddQueuePath decides from the path.
-    entries.push_back({prefix + QFile::decodeName(entry->d_name), is_dir ? kSizeUnknown : size});
+    listing.Entries.push_back({path, is_dir ? kSizeUnknown : size});
   }
   ::closedir(dir);
-  return entries;
+  return listing;
 }
 
 QString TypeNameOf(const QString& path, bool is_dir) {
@@ -151,9 +161,20 @@ void TCompilation::Insert(TQueueNode* parent, int row, std::unique_ptr<TQueueNod
   if (listener_) listener_->BeginInsert(parent, row, row);
   node->Parent = parent;
   parent->ChildNames[FoldAscii(node->Item.Name)]++;
+  CountSubtree(node.get(), +1);
   parent->Children.insert(parent->Children.begin() + row, std::move(node));
   for (int i = row; i < static_cast<int>(parent->Children.size()); ++i) parent->Children[i]->Row = i;
+  changed_ = true;
   if (listener_) listener_->EndInsert();
+}
+
+void TCompilation::CountSubtree(const TQueueNode* node, int sign) {
+  const auto count = [&](const TQueueNode& n) {
+    (n.Item.IsFolder ? folder_items_ : file_items_) += sign;
+    return true;
+  };
+  count(*node);
+  if (!node->Children.empty()) ForEach(node, count);
 }
 
 TQueueNode* TCompilation::Append(TQueueNode* parent, TQueueItem item) {
@@ -174,23 +195,82 @@ std::unique_ptr<TQueueNode> TCompilation::Detach(TQueueNode* node) {
   const QString folded = FoldAscii(owned->Item.Name);
   if (--parent->ChildNames[folded] <= 0) parent->ChildNames.remove(folded);
   owned->Parent = nullptr;
+  CountSubtree(owned.get(), -1);
+  changed_ = true;
   if (listener_) listener_->EndRemove();
   return owned;
 }
 
+void TCompilation::BeginBatch() {
+  FileCount = 0;
+  FolderCount = 0;
+  batch_ = true;
+  cancel_ = false;
+}
+
+void TCompilation::EndBatch() {
+  batch_ = false;
+  cancel_ = false;
+  if (adding_ == 0) RunIdleTasks();
+}
+
+void TCompilation::CancelAdding() {
+  if (adding_ > 0 || batch_) cancel_ = true;
+}
+
+void TCompilation::WhenIdle(std::function<void()> task) {
+  if (adding_ == 0) {
+    task();
+  } else {
+    idle_tasks_.push_back(std::move(task));
+  }
+}
+
+void TCompilation::RunIdleTasks() {
+  std::vector<std::function<void()>> tasks;
+  tasks.swap(idle_tasks_);
+  for (const auto& task : tasks) task();
+}
+
+void TCompilation::LeaveAdding() {
+  if (--adding_ > 0) return;
+  if (!batch_) cancel_ = false;
+  RunIdleTasks();
+}
+
+void TCompilation::AddPaths(const QStringList& paths, TQueueNode* parent, int pump_every) {
+  ++adding_;
+  int count = 0;
+  for (const QString& path : paths) {
+    if (cancel_) break;
+    AddQueuePath(path, parent);
+    if (pump_every > 0 && ++count % pump_every == 0 && hooks_.Pump) hooks_.Pump();
+  }
+  LeaveAdding();
+}
+
 void TCompilation::AddQueuePath(const QString& path, TQueueNode* parent, uint64_t size) {
+  if (cancel_) return;
   if (hooks_.Refused && hooks_.Refused()) return;
   parent = ResolveParent(parent);
   bool is_file = size != kSizeUnknown && size >= 2;
+  struct stat st;
+  bool found = false;
   if (!is_file) {
-    struct stat st;
-    is_file = StatPath(path, st) && !S_ISDIR(st.st_mode);
+    found = StatPath(path, st);
+    if (found && !platform::IsTakenEntry(st)) {
+      Log(kLogSkippedNotAFile, QStringLiteral("<#filename>"), path);
+      return;
+    }
+    is_file = found && !S_ISDIR(st.st_mode);
   }
+  ++adding_;
   if (is_file) {
     AddFile(path, parent, size);
   } else {
-    AddFolder(path, parent);
+    AddFolder(path, parent, found ? &st : nullptr);
   }
+  LeaveAdding();
 }
 
 void TCompilation::AddFile(const QString& path, TQueueNode* parent, uint64_t size) {
@@ -225,7 +305,7 @@ void TCompilation::AddFile(const QString& path, TQueueNode* parent, uint64_t siz
   ++FileCount;
 }
 
-void TCompilation::AddFolder(const QString& path, TQueueNode* parent) {
+void TCompilation::AddFolder(const QString& path, TQueueNode* parent, const struct stat* found) {
   QString name = NameOfPath(path);
   if (name.size() > kMaxItemName) {
     Log(3, QStringLiteral("<#directoryname>"), name);
@@ -234,20 +314,40 @@ void TCompilation::AddFolder(const QString& path, TQueueNode* parent) {
   }
   name.replace(QLatin1Char(';'), QLatin1Char('_'));
   if (ItemNameExists(name, parent)) return;
+  // A folder already on the path (reached again through a link) would be
+  // added without end; folders of kernel file systems hold no data.
+  const bool exists = found != nullptr;
+  if (exists && !path_.Enter(*found)) {
+    Log(kLogSkippedFolderLink, QStringLiteral("<#filename>"), path);
+    return;
+  }
+  if (exists && platform::IsKernelFileSystem(QFile::encodeName(path).toStdString())) {
+    path_.Leave(*found);
+    Log(kLogSkippedSystemFolder, QStringLiteral("<#filename>"), path);
+    return;
+  }
   TQueueItem item;
   item.Name = name;
   item.SourcePath = path;
   item.IsFolder = true;
   TQueueNode* folder = Append(parent, std::move(item));
   ++FolderCount;
-  ++adding_;
+  if (exists) {
+    FillFolder(folder, path);
+    path_.Leave(*found);
+  }
+  if (hooks_.Pump) hooks_.Pump();
+}
+
+void TCompilation::FillFolder(TQueueNode* folder, const QString& path) {
+  const TFolderListing listing = ListFolderEntries(path);
+  for (const QString& skipped : listing.Skipped) Log(kLogSkippedNotAFile, QStringLiteral("<#filename>"), skipped);
   int count = 0;
-  for (const TListedEntry& entry : ListFolderEntries(path)) {
+  for (const TListedEntry& entry : listing.Entries) {
+    if (cancel_) break;
     AddQueuePath(entry.Path, folder, entry.Size);
     if (++count % 1000 == 0 && hooks_.Pump) hooks_.Pump();
   }
-  --adding_;
-  if (hooks_.Pump) hooks_.Pump();
 }
 
 TNameResult TCompilation::CreateFolder(TQueueNode* parent, const QString& answer, const QString& type_name,
@@ -281,6 +381,7 @@ TNameResult TCompilation::Rename(TQueueNode* node, const QString& text) {
   if (--parent->ChildNames[old_folded] <= 0) parent->ChildNames.remove(old_folded);
   parent->ChildNames[FoldAscii(name)]++;
   node->Item.Name = name;
+  changed_ = true;
   if (listener_) listener_->ItemChanged(node);
   return TNameResult::Accepted;
 }
@@ -325,8 +426,11 @@ void TCompilation::Clear() { ReplaceChildren({}); }
 void TCompilation::ReplaceChildren(std::vector<std::unique_ptr<TQueueNode>> children) {
   if (adding_) return;
   if (listener_) listener_->BeginReset();
+  if (!root_->Children.empty() || !children.empty()) changed_ = true;
   root_->Children = std::move(children);
   root_->ChildNames.clear();
+  file_items_ = 0;
+  folder_items_ = 0;
   // Rebuild parents, rows and name counts below the root.
   std::function<void(TQueueNode*)> relink = [&](TQueueNode* parent) {
     parent->ChildNames.clear();
@@ -335,6 +439,7 @@ void TCompilation::ReplaceChildren(std::vector<std::unique_ptr<TQueueNode>> chil
       child->Parent = parent;
       child->Row = i;
       parent->ChildNames[FoldAscii(child->Item.Name)]++;
+      (child->Item.IsFolder ? folder_items_ : file_items_)++;
       relink(child);
     }
   };
@@ -356,13 +461,17 @@ void TCompilation::Sort(bool ascending) {
     }
   };
   sort(root_.get());
+  changed_ = changed_ || !root_->Children.empty();
   if (listener_) listener_->EndReorder();
 }
 
 bool TCompilation::EnsureItemInfo(TQueueNode* node) {
   if (node->Item.InfoLoaded) return true;
   if (ReadItemInfo(node->Item)) return true;
+  // A source that has gone is no change the user made.
+  const bool changed = changed_;
   RemoveNode(node);
+  changed_ = changed;
   return false;
 }
 
@@ -423,18 +532,6 @@ double TCompilation::TotalDuration() const {
   double total = 0;
   ForEachNode(root_.get(), [&](const TQueueItem& item) { if (!item.IsFolder && item.IsAudio) total += item.Duration; });
   return total;
-}
-
-int TCompilation::CountFileItems() const {
-  int count = 0;
-  ForEachNode(root_.get(), [&](const TQueueItem& item) { count += !item.IsFolder; });
-  return count;
-}
-
-int TCompilation::CountFolderItems() const {
-  int count = 0;
-  ForEachNode(root_.get(), [&](const TQueueItem& item) { count += item.IsFolder; });
-  return count;
 }
 
 bool TCompilation::HasAudio() const {

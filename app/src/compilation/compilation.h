@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compilation/queue_item.h"
+#include "qvr/platform/folder_walk.h"
 
 namespace qvr::app {
 
@@ -49,6 +50,13 @@ struct TAddHooks {
   std::function<void()> Pump;
   // True while an operation runs; additions are refused then.
   std::function<bool()> Refused;
+};
+
+// Log lines of additions (texts of the log section) beyond the name rules.
+enum : int {
+  kLogSkippedFolderLink = 101,   // a link back to a folder being added
+  kLogSkippedNotAFile = 102,     // a device, pipe, socket or broken link
+  kLogSkippedSystemFolder = 103, // a folder of a kernel file system (/proc, /sys ...)
 };
 
 enum class TNameResult { Accepted, Blank, Invalid, Exists };
@@ -89,11 +97,32 @@ class TCompilation {
   // Adds a file, or a folder with its contents, under `parent` (null: top
   // level; a file parent means its own parent). `size` may be kSizeUnknown.
   void AddQueuePath(const QString& path, TQueueNode* parent = nullptr, uint64_t size = kSizeUnknown);
+  // Adds the paths in the given order, letting window messages run after
+  // every `pump_every` paths (0: never); ends early when cancelled.
+  void AddPaths(const QStringList& paths, TQueueNode* parent = nullptr, int pump_every = 100);
   bool ItemNameExists(const QString& name, const TQueueNode* parent) const;
 
-  // Batch counters: files and folders added since the last reset.
+  // Batch counters: files and folders added since the batch began.
   int FileCount = 0;
   int FolderCount = 0;
+
+  // A batch of additions: BeginBatch resets the counters and forgets an
+  // earlier cancel; EndBatch runs the tasks that waited for the additions.
+  void BeginBatch();
+  void EndBatch();
+  // Stops the additions running now: no further entry is added until the
+  // batch ends (or, outside a batch, until the addition returns). Safe to call
+  // from a handler that runs while a folder is being added.
+  void CancelAdding();
+  bool AddingCancelled() const { return cancel_; }
+  // Runs `task` at once when no addition is running, otherwise when the
+  // additions end (removals and clears are refused while a folder is filled).
+  void WhenIdle(std::function<void()> task);
+
+  // Changed since the last save, load or new compilation.
+  bool Changed() const { return changed_; }
+  void MarkChanged() { changed_ = true; }
+  void MarkUnchanged() { changed_ = false; }
 
   // A folder typed by the user; `created` receives the new node.
   TNameResult CreateFolder(TQueueNode* parent, const QString& answer, const QString& type_name,
@@ -116,8 +145,9 @@ class TCompilation {
 
   uint64_t TotalFileSize() const;
   double TotalDuration() const;
-  int CountFileItems() const;
-  int CountFolderItems() const;
+  // Files and folders of the whole tree, kept up to date by every change.
+  int CountFileItems() const { return file_items_; }
+  int CountFolderItems() const { return folder_items_; }
   bool HasAudio() const;
   bool Empty() const { return root_->Children.empty(); }
   bool Adding() const { return adding_ > 0; }
@@ -131,7 +161,12 @@ class TCompilation {
   void Insert(TQueueNode* parent, int row, std::unique_ptr<TQueueNode> node);
   std::unique_ptr<TQueueNode> Detach(TQueueNode* node);
   void AddFile(const QString& path, TQueueNode* parent, uint64_t size);
-  void AddFolder(const QString& path, TQueueNode* parent);
+  // `found`: the folder's status, null when it cannot be read.
+  void AddFolder(const QString& path, TQueueNode* parent, const struct stat* found);
+  void FillFolder(TQueueNode* folder, const QString& path);
+  void CountSubtree(const TQueueNode* node, int sign);
+  void RunIdleTasks();
+  void LeaveAdding();
   void Log(int key, const QString& placeholder, const QString& value) const;
 
   std::unique_ptr<TQueueNode> root_;
@@ -139,6 +174,13 @@ class TCompilation {
   // moves wait until the additions are done: they could take the folder
   // being filled away.
   int adding_ = 0;
+  bool batch_ = false;
+  bool cancel_ = false;
+  bool changed_ = false;
+  int file_items_ = 0;
+  int folder_items_ = 0;
+  std::vector<std::function<void()>> idle_tasks_;
+  platform::FolderPathGuard path_;
   TCompilationListener* listener_ = nullptr;
   TAddHooks hooks_;
 };

@@ -1,6 +1,11 @@
 #include "compilation/project_file.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <QFile>
 #include <cstdio>
@@ -173,16 +178,35 @@ bool SaveProjectFile(const QString& path, const TQueueNode* root, const QString&
   return true;
 }
 
-bool LoadProjectFile(const QString& path, TProjectContents& contents) {
+namespace {
+
+TProjectError ReadProjectTable(const QString& path, TProjectContents& contents, QString* system_reason) {
   contents = {};
-  if (!QFile::exists(path)) return false;
+  const QByteArray name = QFile::encodeName(path);
+  // The system's own reason for a file it will not give us; SQLite would only say "unable to open".
+  struct stat st;
+  if (::stat(name.constData(), &st) != 0) {
+    if (errno == ENOENT) return TProjectError::Missing;
+    if (system_reason) *system_reason = QString::fromLocal8Bit(std::strerror(errno));
+    return TProjectError::Unreadable;
+  }
+  const int fd = S_ISDIR(st.st_mode) ? -1 : ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (system_reason) *system_reason = QString::fromLocal8Bit(std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno));
+    return TProjectError::Unreadable;
+  }
+  ::close(fd);
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  const int rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
   TDb db(raw);
-  if (rc != SQLITE_OK) return false;
+  if (rc != SQLITE_OK) return TProjectError::NotAProject;
   sqlite3_stmt* select = nullptr;
-  if (sqlite3_prepare_v2(db.get(), "SELECT C, A FROM ProjectTable ORDER BY rowid", -1, &select, nullptr) != SQLITE_OK)
-    return false;
+  const int prepared = sqlite3_prepare_v2(db.get(), "SELECT C, A FROM ProjectTable ORDER BY rowid", -1, &select, nullptr);
+  if (prepared != SQLITE_OK) {
+    // A database cut short or overwritten in part is a damaged project; any
+    // other file, or a database without our table, is no project at all.
+    return sqlite3_errcode(db.get()) == SQLITE_CORRUPT ? TProjectError::Damaged : TProjectError::NotAProject;
+  }
   int step;
   while ((step = sqlite3_step(select)) == SQLITE_ROW) {
     const auto* blob = static_cast<const char*>(sqlite3_column_blob(select, 1));
@@ -194,7 +218,29 @@ bool LoadProjectFile(const QString& path, TProjectContents& contents) {
     }
   }
   sqlite3_finalize(select);
-  return step == SQLITE_DONE;
+  if (step == SQLITE_DONE) return TProjectError::None;
+  contents = {};
+  return TProjectError::Damaged;
+}
+
+}  // namespace
+
+bool LoadProjectFile(const QString& path, TProjectContents& contents) {
+  return ReadProjectTable(path, contents, nullptr) == TProjectError::None;
+}
+
+TProjectError OpenProjectFile(const QString& path, TOpenedProject& project, QString* system_reason) {
+  project = {};
+  TProjectContents contents;
+  const TProjectError error = ReadProjectTable(path, contents, system_reason);
+  if (error != TProjectError::None) return error;
+  if (contents.Tree) {
+    std::vector<std::unique_ptr<TQueueNode>> children;
+    if (!DecodeTree(*contents.Tree, children)) return TProjectError::Damaged;
+    project.Tree = std::move(children);
+  }
+  project.VolumeName = std::move(contents.VolumeName);
+  return TProjectError::None;
 }
 
 }  // namespace qvr::app

@@ -32,4 +32,22 @@ struct TProjectContents {
 // False when the file is missing or is not a project table.
 bool LoadProjectFile(const QString& path, TProjectContents& contents);
 
+// Why a project could not be opened.
+enum class TProjectError {
+  None,
+  Missing,      // no such file
+  Unreadable,   // the system refused to read it (permissions, a folder ...)
+  NotAProject,  // some other kind of file
+  Damaged,      // a project whose table or tree is broken
+};
+
+struct TOpenedProject {
+  std::optional<std::vector<std::unique_ptr<TQueueNode>>> Tree;  // row 1, decoded
+  std::optional<QString> VolumeName;                              // row 2
+};
+
+// Reads and decodes a whole project. On failure `project` holds nothing and
+// `system_reason` (when given) receives the system's words for Unreadable.
+TProjectError OpenProjectFile(const QString& path, TOpenedProject& project, QString* system_reason = nullptr);
+
 }  // namespace qvr::app

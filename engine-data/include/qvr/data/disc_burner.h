@@ -23,6 +23,7 @@
 #include "qvr/data/image_sink.h"
 #include "qvr/data/image_tree.h"
 #include "qvr/data/scsi_device.h"
+#include "qvr/data/session_import.h"
 #include "qvr/data/udf_bridge.h"
 
 namespace qvr::data {
@@ -176,6 +177,9 @@ class TDiscBurner {
   // Seeds the tree with a session of the disc (0 = the last); returns the
   // session number used.
   int ImportSession(uint8_t session, std::u16string_view imagePath = u"\\");
+  // Whether the last import found a file system and whether it was sound; a
+  // damaged one adds nothing to the tree.
+  ImportOutcome LastImportOutcome() const { return lastImport_; }
   // Scales the engine's waits for the drive (tests and the virtual recorder).
   void SetWaitScale(double scale) { device_->Waits.scale = scale; }
   TSCSIDevice& Device() { return *device_; }
@@ -186,6 +190,10 @@ class TDiscBurner {
   std::string GetErrorText();
   // The same, handing out the code the text is for.
   std::string GetErrorText(uint32_t& code);
+  // The file and the system's reason of the error last handed out by
+  // GetLastErrorCode or GetErrorText (empty when it concerns no file).
+  const std::string& LastErrorSubject() const { return lastErrorSubject_; }
+  const std::string& LastErrorReason() const { return lastErrorReason_; }
   uint32_t GetImageSectors() const { return state_.totalSectors.load(); }
   uint32_t GetWrittenSectors() const { return state_.writtenSectors.load(); }
   uint32_t GetCacheFill() const;
@@ -238,7 +246,15 @@ class TDiscBurner {
   std::string logPath_;
   std::atomic<bool> busy_{false};
   ImageOptions preparedOptions_;
+  // An image file to burn must be a non-empty regular file; otherwise the
+  // engine error names it with the reason.
+  bool ImageFileUsable(const std::string& fileName, uint64_t* size);
+  // The source path of the compilation that is the file at path, if any.
+  const std::string* SourceAt(const std::string& path) const;
+
   std::string lastErrorSubject_;
+  std::string lastErrorReason_;
+  ImportOutcome lastImport_ = ImportOutcome::NoFileSystem;
 
   std::unique_ptr<SlotRing> ring_;
   std::unique_ptr<ImageProducer> producer_;

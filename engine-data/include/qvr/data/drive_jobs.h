@@ -12,6 +12,7 @@
 #include "qvr/data/image_layout.h"
 #include "qvr/data/image_tree.h"
 #include "qvr/data/scsi_device.h"
+#include "qvr/data/session_import.h"
 
 namespace qvr::data {
 
@@ -29,8 +30,9 @@ std::string SourceDigest(const std::string& path, const std::atomic<bool>& abort
 bool EraseMedium(TSCSIDevice& d, EngineState& state, bool quick);
 
 // Adds the directory tree of a session (0 = the last) to target as imported
-// entries; returns the session number used.
+// entries; returns the session number used. outcome (optional) tells whether
+// the session's file system was found and sound.
 int ImportDiscSession(TSCSIDevice& d, ImageTree& tree, EngineState& state, uint8_t session, TDirEntry* target,
-                      bool iso1999);
+                      bool iso1999, ImportOutcome* outcome = nullptr);
 
 }  // namespace qvr::data

@@ -23,22 +23,27 @@ class EngineState {
 
   void SetStatus(TComponentStatus s) { status.store(static_cast<uint16_t>(s)); }
 
-  void SetError(uint32_t code, std::string subject = {}) {
+  // reason: why the system refused (strerror text) or what changed; empty
+  // when the code says it all.
+  void SetError(uint32_t code, std::string subject = {}, std::string reason = {}) {
     std::lock_guard lock(mutex_);
     error_ = code;
     subject_ = std::move(subject);
+    reason_ = std::move(reason);
   }
   uint32_t Error() const {
     std::lock_guard lock(mutex_);
     return error_;
   }
   // Returns the error and clears it.
-  uint32_t TakeError(std::string* subject) {
+  uint32_t TakeError(std::string* subject, std::string* reason = nullptr) {
     std::lock_guard lock(mutex_);
     const uint32_t code = error_;
     if (subject) *subject = std::move(subject_);
+    if (reason) *reason = std::move(reason_);
     error_ = 0;
     subject_.clear();
+    reason_.clear();
     return code;
   }
 
@@ -46,6 +51,7 @@ class EngineState {
   mutable std::mutex mutex_;
   uint32_t error_ = 0;
   std::string subject_;
+  std::string reason_;
 };
 
 }  // namespace qvr::data

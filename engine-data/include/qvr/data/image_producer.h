@@ -37,21 +37,25 @@ class ImageProducer {
   ImageProducer& operator=(const ImageProducer&) = delete;
 
   void StartTree(TreeStreamPlan plan);
-  // Streams size bytes of an open image file; the producer closes fd.
-  void StartImageFile(int fd, uint64_t size);
+  // Streams size bytes of an open image file; the producer closes fd. path
+  // names the file in errors.
+  void StartImageFile(int fd, uint64_t size, std::string path = {});
   void Join();
 
  private:
   void RunTree();
-  void RunImageFile(int fd, uint64_t size);
+  void RunImageFile(int fd, uint64_t size, const std::string& path);
   bool Copy(const uint8_t* data, std::size_t bytes);
   bool Zeros(uint64_t sectors);
-  bool StreamFile(const std::string& path, uint64_t size, int32_t index, std::string* digest = nullptr);
+  // Streams one source. It must still be the file that was added: the same
+  // size and, when sourceTime is given, the same modification time.
+  bool StreamFile(const std::string& path, uint64_t size, const int64_t* sourceTime, int32_t index,
+                  std::string* digest = nullptr);
   bool UdfArea(uint32_t sectors);
   bool Tail(uint32_t sectors);
   uint8_t* Room(uint32_t& room);
   void Advance(uint32_t bytes);
-  void Fail(uint32_t code, const std::string& subject);
+  void Fail(uint32_t code, const std::string& subject, const std::string& reason = {});
 
   SlotRing& ring_;
   EngineState& state_;

@@ -60,6 +60,7 @@ struct TFileEntry {
   std::u16string JolietName;  // Joliet identifier
   std::u16string UDFName;     // UDF identifier
   std::string SourcePath;     // native path on disk; empty for directories and imported entries
+  int64_t SourceTime = 0;     // the source's modification time when it was added (UTC seconds)
   BrokenDownTime ModifyTime;
   int64_t ModifySeconds = 0;  // the same time in seconds since 1970-01-01 UTC
   PosixAttributes Posix;

@@ -19,6 +19,7 @@
 #include <sys/types.h>
 
 #include "qvr/data/disc_burner.h"
+#include "qvr/platform/folder_walk.h"
 
 namespace qvr::data {
 
@@ -27,8 +28,12 @@ class SourceTreeWalker {
   using Warn = std::function<void(const std::string& text)>;
   SourceTreeWalker(TDiscBurner& burner, Warn warn) : burner_(burner), warn_(std::move(warn)) {}
 
-  // False when path cannot be found or a folder cannot be read.
+  // False when path cannot be found, is neither a file nor a folder, or a
+  // folder cannot be read; error then names the path as given and the
+  // system's reason.
   bool AddPath(const std::string& path, std::string* error);
+  // Leaves the file at path out wherever it is met (the image being built).
+  void Exclude(const std::string& path);
 
  private:
   bool AddEntry(TDirEntry* parent, const std::string& path, const std::string& rawName, const struct stat& st,
@@ -39,7 +44,8 @@ class SourceTreeWalker {
 
   TDiscBurner& burner_;
   Warn warn_;
-  std::set<std::pair<dev_t, ino_t>> visiting_;
+  platform::FolderPathGuard path_;
+  std::set<std::pair<dev_t, ino_t>> excluded_;
   std::map<std::pair<dev_t, ino_t>, TFileEntry*> hardLinks_;
 };
 

@@ -1,0 +1,15 @@
+#pragma once
+// Drive names as the data engine gives them: "h:t:l,X: VENDOR PRODUCT REV".
+
+#include <QString>
+
+namespace qvr::app {
+
+// The letter after the first ",", upper case; empty without a ",".
+QString DriveLetterOf(const QString& name);
+// The configured drive's letter: the letter after the first ",", or the first character.
+QString ConfiguredDriveLetter(const QString& name);
+// The 1X figure in KB/s of a medium code's family (CD, DVD, Blu-ray and HD DVD).
+double FamilyOneX(int medium_code);
+
+}  // namespace qvr::app

@@ -1,0 +1,434 @@
+#include "workflows/DataBurnWorkflow.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTimer>
+#include <exception>
+
+#include "FormMasterQVR.h"
+#include "compilation/size_text.h"
+#include "discinfo/FormSessions.h"
+#include "drive/DrivePanel.h"
+#include "progress/FormBurnInProgress.h"
+#include "qvr/data/disc_burner.h"
+#include "qvr/data/engine_status.h"
+#include "workflows/data_progress_source.h"
+
+namespace qvr::app {
+
+namespace {
+
+QString MBytes(double value) { return QLocale().toString(value, 'f', 2); }
+
+// Lets the window repaint and run its timers; clicks wait, so the compilation
+// cannot change while it is handed over.
+void Pump() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+}  // namespace
+
+TDataBurnWorkflow::TDataBurnWorkflow(TFormMasterQVR& form, TDrivePanel& panel)
+    : QObject(&form), form_(form), panel_(panel) {
+  TimerWriteDone = new QTimer(this);
+  TimerWriteDone->setObjectName(QStringLiteral("TimerWriteDone"));
+  TimerWriteDone->setSingleShot(true);
+  TimerWriteDone->setInterval(100);
+  connect(TimerWriteDone, &QTimer::timeout, this, &TDataBurnWorkflow::TimerWriteDoneTimer);
+}
+
+void TDataBurnWorkflow::Attach(data::TDiscBurner& burner) {
+  burner_ = &burner;
+  burner.SetOnAddFile([this](const void*, const std::string* path, const data::FindRecord&, bool& skip) {
+    if (!path) return;
+    // A file that cannot be opened now would fail the burn halfway; leave it out.
+    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::close(fd);
+      return;
+    }
+    skip = true;
+    LogText(19, {QStringLiteral("<#filename>=") + QString::fromStdString(*path).toHtmlEscaped()});
+  });
+  burner.OnWriteDone = [this](const void*, uint8_t, bool failed) { WriteDone(failed); };
+  burner.OnVerifyDone = [this](const void*, uint8_t, int32_t file, bool failed) { VerifyDone(file, failed); };
+}
+
+void TDataBurnWorkflow::LogText(int key, const QStringList& values) {
+  form_.LogMessage(values.isEmpty() ? form_.GetLangText(11, key) : form_.GetLangTextReplace(11, key, values));
+}
+
+// Reads the engine's error once (reading clears it) and logs it when there is one.
+void TDataBurnWorkflow::LogEngineError() {
+  const QString error = QString::fromStdString(burner_->GetErrorText()).trimmed();
+  if (!error.isEmpty()) LogText(42, {QStringLiteral("<#error>=") + error.toHtmlEscaped()});
+}
+
+QString TDataBurnWorkflow::VolumeLabel() const {
+  const QString typed = form_.VolumeNameBox() ? form_.VolumeNameBox()->text() : QString();
+  return form_.ExpandLabelTemplate(typed.trimmed().isEmpty()
+                                       ? QString::fromStdString(form_.Settings().DataVolumeTemplate)
+                                       : typed);
+}
+
+void TDataBurnWorkflow::ClosePrograssAndShowMain() {
+  if (TFormBurnInProgress* window = form_.ProgressWindow()) window->CloseByProgram();
+  form_.SetTrayIconNumber(-1, 0);
+  form_.ShowMainWindow();
+}
+
+void TDataBurnWorkflow::StopPreparation() {
+  ClosePrograssAndShowMain();
+  form_.SetScreenCursor(-1);
+  building_image_ = false;
+  if (drive_held_) panel_.ReleaseDrive();
+  drive_held_ = false;
+}
+
+// ---- Burning and building ----
+
+void TDataBurnWorkflow::StartDataBurn(bool build) {
+  if (!burner_) return;
+  QString file;
+  try {
+    if (!PrepareDataBurn(build, file)) return;
+  } catch (const std::exception& e) {
+    LogText(42, {QStringLiteral("<#error>=") + QString::fromUtf8(e.what()).toHtmlEscaped() + " NUMBER : 0"});
+    StopPreparation();
+  }
+}
+
+bool TDataBurnWorkflow::PrepareDataBurn(bool build, QString& file) {
+  config::TQvrSettings& config = form_.Settings();
+  form_.CloseFlyWindow();
+  building_image_ = build;
+  if (!build && !panel_.CheckDiscPresent()) return building_image_ = false;
+  TCompilation& queue = form_.Compilation();
+  const int nodes = queue.CountFileItems() + queue.CountFolderItems();
+  if (queue.Empty()) {
+    form_.ShowMainWindow();
+    LogText(5);
+    form_.SetTrayIconNumber(-1, 0);
+    return building_image_ = false;
+  }
+  if (!build) {
+    const uint64_t bytes = queue.TotalFileSize();
+    const QStringList values = {"<#SizeByte>=" + FormatSize(kUnitBytes, 2, bytes), "<#SizeKB>=" + FormatSize(kUnitKB, 2, bytes),
+                                "<#SizeMB>=" + FormatSize(kUnitMB, 2, bytes), "<#SizeGB>=" + FormatSize(kUnitGB, 2, bytes),
+                                "<#SizeAuto>=" + FormatSize(kUnitAuto, 2, bytes),
+                                "<#filesdirectories>=" + QString::number(nodes)};
+    if (!form_.ConfirmWarning(form_.GetLangText(17, 4), form_.GetLangTextReplace(17, 5, values),
+                              config.Confirmations[config::kConfirmBurnData])) {
+      form_.SetTrayIconNumber(-1, 0);
+      return building_image_ = false;
+    }
+    if (!burner_->IsUnitReady()) burner_->LoadMedium(false);
+  }
+  if (burner_->GetFreeBlocks() != 0 && burner_->GetSessionCount() != 0 && imported_session_ == 0 &&
+      !form_.ConfirmWarning(form_.GetLangText(17, 22), form_.GetLangText(17, 23),
+                            config.Confirmations[config::kConfirmSessionsFound])) {
+    form_.SetTrayIconNumber(-1, 0);
+    return building_image_ = false;
+  }
+  if (!build && config.CloseDisc &&
+      !form_.ConfirmWarning(form_.GetLangText(17, 18), form_.GetLangText(17, 19),
+                            config.Confirmations[config::kConfirmCloseDisc])) {
+    form_.SetTrayIconNumber(-1, 0);
+    return building_image_ = false;
+  }
+  if (build) {
+    file = form_.AskFileName(form_.GetLangText(1, 6), true).trimmed();
+    if (file.isEmpty()) return building_image_ = false;
+    // The old file goes only once the user has chosen to replace it; a failed build removes its own file.
+    if (QFileInfo::exists(file) && !QFile::remove(file)) {
+      LogText(42, {QStringLiteral("<#error>=") + file.toHtmlEscaped()});
+      return building_image_ = false;
+    }
+  }
+  if (!build && !panel_.AcquireDrive()) return building_image_ = false;
+  drive_held_ = !build;
+
+  burner_->ClearAll();
+  TDataJob job;
+  job.BuildingImage = build;
+  TFormBurnInProgress* window = form_.ShowProgressWindow(build ? TProgressMode::ImageBuild : TProgressMode::DataBurn,
+                                                         std::make_unique<TDataProgressSource>(*burner_, job));
+  window->SetEject(config.EjectAfterWrite, !build);
+  window->SetVerify(config.VerifyAfterWrite, !build);
+  if (build) LogText(64, {QStringLiteral("<#file>=") + file.toHtmlEscaped()});
+  LogText(6, {QStringLiteral("<#filesdirectories>=") + QString::number(nodes)});
+
+  form_.BeginQueueUpdate(true);
+  QElapsedTimer clock;
+  clock.start();
+  last_pump_ = 0;
+  pump_clock_ = &clock;
+  HandOver(queue.Root(), burner_->Tree().Root());
+  pump_clock_ = nullptr;
+  form_.EndQueueUpdate();
+  form_.SetScreenCursor(-11);
+  Pump();
+  if (!form_.ProgressWindow()) {  // aborted by the user during the hand-over
+    form_.SetScreenCursor(-1);
+    building_image_ = false;
+    if (drive_held_) panel_.ReleaseDrive();
+    drive_held_ = false;
+    return false;
+  }
+
+  if (burner_->GetDirCount() <= 1 && burner_->GetFileCount() == 0) {
+    LogText(5);
+    StopPreparation();
+    return false;
+  }
+  burner_->SetVolumeID(VolumeLabel().toStdString());
+  LogText(7);
+  if (!build && imported_session_ > 0) burner_->ImportSession(static_cast<uint8_t>(imported_session_ & 0xFF));
+  burner_->PrepareImage();
+  if (!build && burner_->GetFreeBlocks() < burner_->GetImageSectors() && !AskOverburn()) {
+    ClosePrograssAndShowMain();
+    panel_.ReleaseDrive();
+    drive_held_ = false;
+    panel_.EjectDisc(false);
+    form_.SetScreenCursor(-1);
+    return false;
+  }
+  form_.SetScreenCursor(-1);
+  panel_.ApplyBurnerSettings();
+  const QString size = MBytes(burner_->GetImageSectors() / 512.0);
+  if (build) {
+    LogText(8);
+    image_path_ = file;
+    const bool started = burner_->SaveImageFile(QFile::encodeName(file).toStdString());
+    Pump();
+    if (TFormBurnInProgress* w = form_.ProgressWindow()) w->SetProgress(burner_->GetImageSectors(), 0);
+    if (started) {
+      LogText(86, {QStringLiteral("<#size>=") + size});
+    } else {
+      // The window stays open for the user; the engine's reason goes to the log.
+      LogEngineError();
+      building_image_ = false;
+    }
+    return true;
+  }
+  Pump();
+  LogText(8);
+  if (TFormBurnInProgress* w = form_.ProgressWindow()) w->SetProgress(burner_->GetImageSectors(), 0);
+  LogText(9, {QStringLiteral("<#size>=") + size});
+  LogText(10, {QStringLiteral("<#device>=") + QString::fromStdString(form_.Settings().DriveName).toHtmlEscaped()});
+  LogText(26, {QStringLiteral("<#medium>=") + panel_.CurrentMediumName(),
+               QStringLiteral("<#speed>=") + panel_.CurrentSpeedText()});
+  if (!burner_->BurnImageTree()) {
+    Pump();
+    LogText(45);
+    LogEngineError();
+    panel_.ReleaseDrive();
+    drive_held_ = false;
+  }
+  return true;
+}
+
+void TDataBurnWorkflow::HandOver(const TQueueNode* node, data::TDirEntry* dir) {
+  TCompilation& queue = form_.Compilation();
+  for (const auto& child : node->Children) {
+    if (pump_clock_ && pump_clock_->elapsed() - last_pump_ > 15) {
+      Pump();
+      last_pump_ = pump_clock_->elapsed();
+    }
+    const TQueueItem& item = child->Item;
+    if (item.IsFolder) {
+      data::TDirEntry* sub = burner_->AddDirectoryTo(dir, item.Name.toStdU16String());
+      ++queue.FolderCount;
+      // A folder the engine refused ends the walk of its contents.
+      if (sub) HandOver(child.get(), sub);
+    } else {
+      burner_->AddFileTo(dir, QFile::encodeName(item.SourcePath).toStdString(), u"", item.Name.toStdU16String());
+      ++queue.FileCount;
+    }
+  }
+}
+
+bool TDataBurnWorkflow::AskOverburn() {
+  LogText(23);
+  if (burner_->IsErasable()) LogText(52);
+  const QString files = form_.GetLangTextReplace(11, 24, {"<#size>=" + MBytes(burner_->GetImageSectors() / 512.0)});
+  const QString free =
+      form_.GetLangTextReplace(11, 25, {"<#size>=" + MBytes(burner_->GetFreeBlocks() * 2048.0 / 1048576.0)});
+  form_.LogMessage(files);
+  form_.LogMessage(free);
+  const QString question = form_.GetLangText(11, 23) + "\r" + files + "\r" + free + form_.GetLangText(11, 75);
+  if (!form_.AskYesNo(form_.GetLangText(0, 0), question)) return false;
+  LogText(76);
+  return true;
+}
+
+// ---- Image burn ----
+
+void TDataBurnWorkflow::StartImageBurn(QString file) {
+  if (!burner_ || !panel_.CheckDiscPresent()) return;
+  if (file.isEmpty()) {
+    file = form_.AskFileName(form_.GetLangText(1, 5), false);
+    if (file.isEmpty()) return;
+  }
+  if (!QFileInfo(file).isFile()) return;
+  config::TQvrSettings& config = form_.Settings();
+  if (!form_.ConfirmWarning(form_.GetLangText(17, 20),
+                            form_.GetLangTextReplace(17, 21, {QStringLiteral("<#file>=") + file}),
+                            config.Confirmations[config::kConfirmBurnIsoImage]))
+    return;
+  if (!panel_.AcquireDrive()) return;
+  drive_held_ = true;
+  burning_image_ = true;
+  image_path_ = file;
+  TDataJob job;
+  job.ImageBurnPath = file;
+  TFormBurnInProgress* window =
+      form_.ShowProgressWindow(TProgressMode::ImageBurn, std::make_unique<TDataProgressSource>(*burner_, job));
+  window->SetEject(config.EjectAfterWrite, true);
+  window->SetVerify(config.VerifyAfterWrite, false);
+  LogText(63, {QStringLiteral("<#file>=") + file.toHtmlEscaped()});
+  Pump();
+  if (!burner_->IsUnitReady()) burner_->LoadMedium(false);
+  Pump();
+  burner_->SetVolumeID(VolumeLabel().toStdString());
+  panel_.ApplyBurnerSettings();
+  if (burner_->BurnImageFile(QFile::encodeName(file).toStdString())) {
+    Pump();
+    if (TFormBurnInProgress* w = form_.ProgressWindow()) w->SetProgress(burner_->GetImageSectors(), 0);
+    LogText(87, {QStringLiteral("<#size>=") + MBytes(burner_->GetImageSectors() / 512.0)});
+    LogText(95, {QStringLiteral("<#device>=") + QString::fromStdString(config.DriveName).toHtmlEscaped()});
+    LogText(93, {QStringLiteral("<#medium>=") + panel_.CurrentMediumName(),
+                 QStringLiteral("<#speed>=") + panel_.CurrentSpeedText()});
+  } else {
+    Pump();
+    LogText(94);
+    LogEngineError();
+    burning_image_ = false;
+    panel_.ReleaseDrive();
+    drive_held_ = false;
+  }
+}
+
+// ---- Completion ----
+
+void TDataBurnWorkflow::WriteDone(bool failed) {
+  write_error_ = failed ? QString::fromStdString(burner_->GetErrorText()) : QString();
+  // A failure whose text the engine had already handed out still counts as a failure.
+  if (failed && write_error_.trimmed().isEmpty()) write_error_ = QStringLiteral("Unknown/No Error!");
+  imported_session_ = 0;
+  TimerWriteDone->start();
+}
+
+void TDataBurnWorkflow::TimerWriteDoneTimer() {
+  TimerWriteDone->stop();
+  TFormBurnInProgress* window = form_.ProgressWindow();
+  const bool verify = window && window->VerifyTicked();
+  const bool eject = window && window->EjectTicked();
+  const bool shutdown = window && window->ShutdownTicked();
+  FinishWrite(verify, eject, shutdown);
+  burning_image_ = false;
+  building_image_ = false;
+}
+
+void TDataBurnWorkflow::FinishWrite(bool verify, bool eject, bool shutdown) {
+  config::TQvrSettings& config = form_.Settings();
+  const int kind = burning_image_ ? 0 : building_image_ ? 1 : 2;  // image burn, image build, data burn
+  if (!write_error_.isEmpty()) {
+    if (drive_held_) panel_.ReleaseDrive();
+    drive_held_ = false;
+    ClosePrograssAndShowMain();
+    static const int kLog[] = {91, 89, 17}, kStatus[] = {22, 19, 6};
+    LogText(kLog[kind], {QStringLiteral("<#error>=") + write_error_.toHtmlEscaped()});
+    form_.SetStatusText(form_.GetLangText(10, kStatus[kind]));
+    form_.ShowHelpLink(write_error_, 1);
+    form_.RefreshDiscSpace();
+    return;
+  }
+  ++config.DataVolumeIncrement;
+  ++config.DataBurnCount;
+  const int code = burner_->GetMediaType();
+  config.AdvertisingCategory = code == 12 ? 4 : (code >= 4 && code <= 12) ? 3 : (code >= 13 && code <= 19) ? 6 : 2;
+  static const int kLog[] = {92, 90, 18}, kStatus[] = {21, 18, 5};
+  LogText(kLog[kind]);
+  form_.SetStatusText(form_.GetLangText(10, kStatus[kind]));
+  if (!verify || kind != 2) {
+    if (drive_held_) panel_.ReleaseDrive();
+    drive_held_ = false;
+    ClosePrograssAndShowMain();
+    if (eject && kind != 1) panel_.EjectDisc(false);
+    if (shutdown) form_.ShowShutdownWindow();
+    form_.RefreshDiscSpace();
+    return;
+  }
+  config.AdvertisingCategory = 5;
+  TFormBurnInProgress* window =
+      form_.ShowProgressWindow(TProgressMode::Verify, std::make_unique<TDataProgressSource>(*burner_, TDataJob{}));
+  window->SetSpeed(burner_->GetCurrentReadSpeed(), 0, 1);
+  const TCompilation& queue = form_.Compilation();
+  LogText(30, {QStringLiteral("<#files>=%1").arg(queue.FileCount),
+               QStringLiteral("<#directories>=%1").arg(queue.FolderCount)});
+  if (!burner_->VerifyDisc(1, true)) {
+    // Nothing started: end as a failed verification would, without waiting for an event.
+    VerifyDone(-1, true);
+  }
+}
+
+void TDataBurnWorkflow::VerifyDone(int32_t file, bool failed) {
+  if (file >= 0) {
+    if (failed) {
+      const QString name = QString::fromStdU16String(burner_->GetFileName(file)).toHtmlEscaped();
+      LogText(27, {QStringLiteral("<#filename>=") + name, QStringLiteral("<#mediumfilename>=") + name});
+    }
+    return;
+  }
+  TFormBurnInProgress* window = form_.ProgressWindow();
+  const bool eject = window && window->EjectTicked();
+  const bool shutdown = window && window->ShutdownTicked();
+  form_.SetTrayIconNumber(-1, 0);
+  const bool aborted = burner_->GetLastErrorCode() == data::OperationAborted;
+  const TCompilation& queue = form_.Compilation();
+  const QStringList counts = {QStringLiteral("<#files>=%1").arg(queue.FileCount),
+                              QStringLiteral("<#directories>=%1").arg(queue.FolderCount)};
+  if (!aborted) {
+    form_.SetStatusText(form_.GetLangText(10, failed ? 10 : 9));
+    LogText(failed ? 29 : 28, counts);
+  }
+  if (drive_held_) panel_.ReleaseDrive();
+  drive_held_ = false;
+  ClosePrograssAndShowMain();
+  if (eject) panel_.EjectDisc(false);
+  if (shutdown) {
+    form_.ShowShutdownWindow();
+  } else if (!failed && !aborted) {
+    config::TQvrSettings& config = form_.Settings();
+    if (form_.ConfirmWarning(form_.GetLangText(17, 12), form_.GetLangText(17, 13),
+                             config.Confirmations[config::kConfirmSendBurnerInfo]))
+      form_.ActionCheckCDBurnerExecute();
+  }
+  form_.RefreshDiscSpace();
+}
+
+// ---- Session import ----
+
+void TDataBurnWorkflow::ActionImportSession() {
+  if (!burner_ || burner_->GetSessionCount() < 1) {
+    form_.ShowNotice(form_.GetLangText(11, 100));
+    return;
+  }
+  TFormSessions* window = new TFormSessions(
+      form_.LanguageTexts(), [this] { return panel_.ReadDiscFacts(); },
+      [this](const QString& text) { form_.ShowNotice(text); },
+      [this](int session) {
+        form_.LogMessage(form_.LanguageTexts().GetLangTextReplace(23, 22, {"<#session_number>=" + QString::number(session)}));
+        imported_session_ = session;
+      },
+      &form_);
+  form_.RunModal(window);
+}
+
+}  // namespace qvr::app

@@ -1,0 +1,76 @@
+#pragma once
+// Burning the compilation as a data disc, building an ISO image from it,
+// burning an ISO image, importing a previous session, and the steps after the
+// engine reports the end of writing or verification. The main window owns it
+// and forwards its actions here.
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+
+class QElapsedTimer;
+class QTimer;
+class TFormMasterQVR;
+
+namespace qvr::app {
+struct TQueueNode;
+}
+namespace qvr::data {
+class TDiscBurner;
+struct TDirEntry;
+}
+
+namespace qvr::app {
+
+class TDrivePanel;
+
+class TDataBurnWorkflow : public QObject {
+  Q_OBJECT
+ public:
+  TDataBurnWorkflow(TFormMasterQVR& form, TDrivePanel& panel);
+
+  // Hooks the burner's file, write and verification events.
+  void Attach(data::TDiscBurner& burner);
+
+  // Burns the compilation (false) or builds an ISO image file from it (true).
+  void StartDataBurn(bool build);
+  // Burns an ISO image file; asks for one when `file` is empty.
+  void StartImageBurn(QString file);
+  void ActionImportSession();
+
+  int ImportedSession() const { return imported_session_; }
+  void SetImportedSession(int session) { imported_session_ = session; }
+  bool BuildingImageFile() const { return building_image_; }
+  bool BurningImageFile() const { return burning_image_; }
+  const QString& WriteErrorText() const { return write_error_; }
+  // Runs the write completion at once (the one-shot timer calls it).
+  void TimerWriteDoneTimer();
+
+ private:
+  bool PrepareDataBurn(bool build, QString& file);
+  void HandOver(const TQueueNode* node, data::TDirEntry* dir);
+  bool AskOverburn();
+  void StopPreparation();
+  void FinishWrite(bool verify, bool eject, bool shutdown);
+  void WriteDone(bool failed);
+  void VerifyDone(int32_t file, bool failed);
+  void ClosePrograssAndShowMain();
+  QString VolumeLabel() const;
+  void LogText(int key, const QStringList& values = {});
+  void LogEngineError();
+
+  TFormMasterQVR& form_;
+  TDrivePanel& panel_;
+  data::TDiscBurner* burner_ = nullptr;
+  QTimer* TimerWriteDone;
+  int imported_session_ = 0;
+  bool building_image_ = false;
+  bool burning_image_ = false;
+  bool drive_held_ = false;
+  QString write_error_;
+  QString image_path_;
+  qint64 last_pump_ = 0;
+  const QElapsedTimer* pump_clock_ = nullptr;  // set while the tree is handed over
+};
+
+}  // namespace qvr::app

@@ -1,0 +1,127 @@
+#pragma once
+// Language texts by meaning: text `Key` of section `Section`. The stored
+// sections and keys never change; code names them through these constants.
+#include <QString>
+
+#include "language/language.h"
+
+namespace qvr::lang {
+
+struct TTextId {
+  int Section;
+  int Key;
+};
+
+inline QString Text(const TLanguage& language, TTextId id) { return language.GetLangText(id.Section, id.Key); }
+
+// Section 3: the settings window.
+inline constexpr TTextId kTextSettingsCaption{3, 0};
+inline constexpr TTextId kTextPageGeneral{3, 1};
+inline constexpr TTextId kTextPageLanguage{3, 2};
+inline constexpr TTextId kTextPageDataBurner{3, 3};
+inline constexpr TTextId kTextLanguageListHint{3, 4};
+inline constexpr TTextId kTextLanguageCompile{3, 5};
+inline constexpr TTextId kTextLanguageCompileHint{3, 6};
+inline constexpr TTextId kTextLanguageDelete{3, 7};
+inline constexpr TTextId kTextLanguageDeleteHint{3, 8};
+inline constexpr TTextId kTextLanguageModify{3, 9};
+inline constexpr TTextId kTextLanguageModifyHint{3, 10};
+inline constexpr TTextId kTextLanguageSubmit{3, 11};
+inline constexpr TTextId kTextLanguageSubmitHint{3, 12};
+inline constexpr TTextId kTextBurnProof{3, 34};
+inline constexpr TTextId kTextJoliet{3, 35};
+inline constexpr TTextId kTextPerformOpc{3, 37};
+inline constexpr TTextId kTextVerifyData{3, 38};
+inline constexpr TTextId kTextEjectAfterBurn{3, 39};
+inline constexpr TTextId kTextDropTransparency{3, 41};
+inline constexpr TTextId kTextCacheSize{3, 42};
+inline constexpr TTextId kTextPageDataVolume{3, 47};
+inline constexpr TTextId kTextVolumeName{3, 48};
+inline constexpr TTextId kTextVolumeIncrement{3, 49};
+inline constexpr TTextId kTextVolumeTags{3, 50};
+inline constexpr TTextId kTextVolumeTagList{3, 51};
+inline constexpr TTextId kTextPageAudioBurner{3, 52};
+inline constexpr TTextId kTextPageAudioVolume{3, 53};
+inline constexpr TTextId kTextDataBurner{3, 54};
+inline constexpr TTextId kTextDataLetter{3, 55};
+inline constexpr TTextId kTextAudioBurner{3, 56};
+inline constexpr TTextId kTextAudioLetter{3, 57};
+inline constexpr TTextId kTextOk{3, 61};
+inline constexpr TTextId kTextCancel{3, 62};
+inline constexpr TTextId kTextApply{3, 63};
+inline constexpr TTextId kTextAudioBurnProof{3, 64};
+inline constexpr TTextId kTextAudioPerformOpc{3, 65};
+inline constexpr TTextId kTextAudioCacheSize{3, 68};
+inline constexpr TTextId kTextPageWarnings{3, 71};
+inline constexpr TTextId kTextShowMessages{3, 72};
+inline constexpr TTextId kTextShowMessagesHint{3, 73};
+inline constexpr TTextId kTextShowFolderSizes{3, 74};
+inline constexpr TTextId kTextVolumeNameTab{3, 75};
+inline constexpr TTextId kTextAudioNameTab{3, 84};
+inline constexpr TTextId kTextAudioInfoTab{3, 85};
+inline constexpr TTextId kTextAudioVolumeName{3, 86};
+inline constexpr TTextId kTextAudioVolumeIncrement{3, 87};
+inline constexpr TTextId kTextAudioVolumeTags{3, 88};
+inline constexpr TTextId kTextAudioVolumeTagList{3, 89};
+inline constexpr TTextId kTextSongWriter{3, 90};
+inline constexpr TTextId kTextPerformer{3, 91};
+inline constexpr TTextId kTextCatalog{3, 92};
+inline constexpr TTextId kTextWriteMethod{3, 96};
+inline constexpr TTextId kTextWavFolder{3, 97};
+inline constexpr TTextId kTextWavFolderSelect{3, 98};
+inline constexpr TTextId kTextWavFolderTitle{3, 99};
+inline constexpr TTextId kTextBlockAutoPlay{3, 100};
+inline constexpr TTextId kTextTrackPause{3, 101};
+inline constexpr TTextId kTextLanguageCheck{3, 102};
+inline constexpr TTextId kTextLanguageCheckHint{3, 103};
+inline constexpr TTextId kTextInternalAspiFirst{3, 105};
+inline constexpr TTextId kTextAspiRestart{3, 106};
+inline constexpr TTextId kTextAutoUpdate{3, 108};
+
+// Section 4: compilation texts.
+inline constexpr TTextId kTextManuallyCreated{4, 3};
+
+// Section 17: the confirmation questions, in the order of their keys.
+inline constexpr int kSectionQuestions = 17;
+inline constexpr int kConfirmationQuestions[12] = {5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 26, 28};
+
+// Section 26: the print window.
+inline constexpr int kSectionPrint = 26;
+inline constexpr TTextId kTextPrintCaption{26, 0};
+inline constexpr TTextId kTextPrintItems{26, 1};
+inline constexpr TTextId kTextPrintAll{26, 2};
+inline constexpr TTextId kTextPrintSelected{26, 3};
+inline constexpr TTextId kTextPrintTitle{26, 4};
+inline constexpr TTextId kTextPrintItem{26, 5};
+inline constexpr TTextId kTextPrintFontColor{26, 6};
+inline constexpr TTextId kTextPrintFontType{26, 7};
+inline constexpr TTextId kTextPrintFontSize{26, 8};
+inline constexpr TTextId kTextPrintBackground{26, 9};
+inline constexpr TTextId kTextPrintBold{26, 10};
+inline constexpr TTextId kTextPrintItalic{26, 11};
+inline constexpr TTextId kTextPrintUnderline{26, 12};
+inline constexpr TTextId kTextPrintShowTitle{26, 13};
+inline constexpr TTextId kTextPrintName{26, 14};
+inline constexpr TTextId kTextPrintPath{26, 15};
+inline constexpr TTextId kTextPrintBorder{26, 20};
+inline constexpr TTextId kTextPrintBackgroundImage{26, 21};
+inline constexpr TTextId kTextPrintPadding{26, 22};
+inline constexpr TTextId kTextPrintSpacing{26, 23};
+inline constexpr TTextId kTextPrintBrowse{26, 24};
+inline constexpr TTextId kTextPrintPrint{26, 25};
+inline constexpr TTextId kTextPrintSetup{26, 26};
+inline constexpr TTextId kTextPrintPreview{26, 27};
+inline constexpr TTextId kTextPrintAlignment{26, 28};
+inline constexpr TTextId kTextPrintLeft{26, 29};
+inline constexpr TTextId kTextPrintCenter{26, 30};
+inline constexpr TTextId kTextPrintRight{26, 31};
+inline constexpr TTextId kTextPrintSizeDuration{26, 32};
+inline constexpr TTextId kTextPrintType{26, 33};
+inline constexpr TTextId kTextPrintModified{26, 34};
+inline constexpr TTextId kTextPrintAttributes{26, 35};
+inline constexpr TTextId kTextPrintHelp{26, 36};
+inline constexpr TTextId kTextPrintSave{26, 37};
+inline constexpr TTextId kTextPrintPageBackground{26, 38};
+inline constexpr TTextId kTextPrintBackgroundOptions{26, 39};
+
+}  // namespace qvr::lang

@@ -1,0 +1,154 @@
+#include "qvr/audio/playlist.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace qvr::audio {
+
+namespace {
+
+// Playlists are text; anything larger is not one.
+constexpr std::streamoff kMaxPlaylistBytes = 16 << 20;
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+std::string Extension(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return Lower(path.substr(dot));
+}
+
+bool IsValidUtf8(const std::string& s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+    if (extra < 0 || (extra > 0 && i + static_cast<std::size_t>(extra) >= s.size())) return false;
+    for (int k = 1; k <= extra; ++k) {
+      if ((static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80) return false;
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return true;
+}
+
+// An old M3U written in a Western code page becomes UTF-8 like every path here.
+std::string Latin1ToUtf8(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string Trim(const std::string& s) {
+  const std::size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+std::string PercentDecode(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// A playlist entry as a full path: file URLs decoded, relative paths taken
+// from the playlist's own folder.
+std::string FullPath(std::string entry, const std::string& folder) {
+  if (Lower(entry.substr(0, 7)) == "file://") entry = PercentDecode(entry.substr(7));
+  if (!entry.empty() && entry[0] != '/') entry = folder + "/" + entry;
+  return entry;
+}
+
+std::string DecodeEntities(std::string s) {
+  const std::pair<const char*, const char*> entities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+  for (const auto& [from, to] : entities) {
+    for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += std::strlen(to)) {
+      s.replace(at, std::strlen(from), to);
+    }
+  }
+  return s;
+}
+
+// The href values of the <ref> elements on one ASX line.
+void AsxRefs(const std::string& line, const std::string& folder, std::vector<std::string>& out) {
+  const std::string lower = Lower(line);
+  for (std::size_t at = 0; (at = lower.find("<ref href=", at)) != std::string::npos;) {
+    at += 10;
+    if (at >= line.size()) break;
+    const char quote = line[at];
+    if (quote != '"' && quote != '\'') continue;
+    const std::size_t end = line.find(quote, at + 1);
+    if (end == std::string::npos) break;
+    const std::string value = DecodeEntities(line.substr(at + 1, end - at - 1));
+    if (!value.empty()) out.push_back(FullPath(value, folder));
+    at = end + 1;
+  }
+}
+
+}  // namespace
+
+bool IsPlaylist(const std::string& path) {
+  const std::string ext = Extension(path);
+  return ext == ".m3u" || ext == ".m3u8" || ext == ".asx";
+}
+
+Playlist ReadPlaylist(const std::string& path) {
+  Playlist list;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) {
+    list.error = "cannot read playlist " + path + ": " + std::strerror(errno);
+    return list;
+  }
+  if (in.tellg() > kMaxPlaylistBytes) {
+    list.error = path + " is too large for a playlist";
+    return list;
+  }
+  in.seekg(0);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  std::string text = buffer.str();
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  if (!IsValidUtf8(text)) text = Latin1ToUtf8(text);
+
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "" : path.substr(0, slash);
+  const bool asx = Extension(path) == ".asx";
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {  // the last line counts without a line break too
+    if (asx) {
+      AsxRefs(line, folder, list.entries);
+      continue;
+    }
+    line = Trim(line);
+    if (line.size() > 1 && line[0] != '#') list.entries.push_back(FullPath(line, folder));
+  }
+  list.ok = true;
+  return list;
+}
+
+}  // namespace qvr::audio

@@ -1,0 +1,277 @@
+// The command line against a recording stand-in of the main window, and the
+// same texts against the real window for what the window itself does.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "FormMasterQVR.h"
+#include "command_line/command_line.h"
+#include "command_line/main_window_commands.h"
+#include "command_line/startup_parameters.h"
+
+using namespace qvr::app;
+
+namespace {
+
+class RecordingOperations : public TCommandOperations {
+ public:
+  QStringList calls;
+  bool running = false;
+
+  bool OperationRunning() const override { return running; }
+  void OpenProject(const QString& path) override { calls << "open " + path; }
+  void AddPaths(const QStringList& paths) override { calls << "add " + paths.join('|'); }
+  void LoadPlaylists(const QStringList& playlists) override { calls << "playlists " + playlists.join('|'); }
+  void RemoveTopLevelItem(const QString& text) override { calls << "remove " + text; }
+  void RefreshActions(bool quiet) override { calls << (quiet ? "refresh quiet" : "refresh totals"); }
+  void StartBurn() override { calls << "burn"; }
+  void StartImageBurn(const QString& image_path) override { calls << "burn image " + image_path; }
+  void RestoreAndRaise() override { calls << "raise"; }
+  void EraseDisc() override { calls << "erase"; }
+  void ShowDiscInfo() override { calls << "info"; }
+  void DeleteAll() override { calls << "clear"; }
+  void ShowDropWindow() override { calls << "fly"; }
+  void SetBusyCursor(bool busy) override { calls << (busy ? "cursor busy" : "cursor normal"); }
+};
+
+class CommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+  QString MakeFile(const QString& name, const QByteArray& content = "x") {
+    const QString path = dir_.filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    return path;
+  }
+  QString MakeList(const QStringList& lines) { return MakeFile("list.txt", lines.join('\n').toUtf8() + '\n'); }
+
+  QTemporaryDir dir_;
+  RecordingOperations ops_;
+  TCommandLineProcessor processor_{ops_};
+};
+
+TEST_F(CommandLineTest, StartupParametersOpenAProjectOrAddEveryPathInOrder) {
+  const QString project = MakeFile("music.QvR");
+  const QString file = MakeFile("a.txt");
+  {
+    RecordingOperations ops;
+    TCommandLineProcessor processor(ops);
+    EXPECT_TRUE(processor.ProcessStartup(project, {project}));
+    EXPECT_EQ(ops.calls, QStringList{"open " + project});
+    EXPECT_TRUE(processor.StartupCommandDone());
+  }
+  {
+    RecordingOperations ops;
+    TCommandLineProcessor processor(ops);
+    EXPECT_TRUE(processor.ProcessStartup(file + ' ' + project, {file, project}));
+    EXPECT_EQ(ops.calls, QStringList{"add " + file + '|' + project});
+  }
+  // Only the first start-up text may add parameters; later ones are command words.
+  RecordingOperations ops;
+  TCommandLineProcessor processor(ops);
+  EXPECT_TRUE(processor.ProcessStartup("", {}));
+  EXPECT_FALSE(processor.StartupCommandDone());
+  EXPECT_TRUE(processor.ProcessStartup(file, {file}));
+  EXPECT_TRUE(processor.ProcessStartup(file, {file}));
+  EXPECT_EQ(ops.calls, QStringList{"add " + file});
+}
+
+TEST_F(CommandLineTest, EachWordHandlesItsListThenRunsItsAfterwardsStep) {
+  struct Case {
+    QString word;
+    QStringList calls;  // after the list lines a, b, c were handled
+    bool result;
+  };
+  const QString add = "add b|c|a";  // line 1 is added last
+  const QStringList removes{"remove a", "remove b", "remove c"};
+  const QList<Case> cases{
+      {"R", removes + QStringList{"refresh totals", "raise"}, true},
+      {"rb", removes + QStringList{"refresh totals", "burn"}, false},
+      {"A", {add, "refresh totals"}, true},
+      {"ab", {add, "refresh totals", "burn"}, false},
+      {"B", {add, "refresh totals", "burn"}, false},
+      {"E", {add, "refresh totals", "raise", "erase"}, true},
+      {"i", {add, "refresh totals", "raise", "info"}, true},
+      {"C", {add, "refresh totals", "raise", "clear"}, true},
+      {"Fly", {add, "refresh totals", "fly"}, true},
+      {"COPY", {add, "refresh totals"}, true},
+      {"BISO", {"refresh totals"}, true},  // three lines: nothing is burnt
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word.toStdString());
+    RecordingOperations ops;
+    TCommandLineProcessor processor(ops);
+    const QString list = MakeList({"a", "b", "c"});
+    EXPECT_EQ(processor.ProcessForwarded(c.word + "  " + list + ' '), c.result);
+    QStringList expected{"cursor busy"};
+    expected << c.calls;
+    expected.insert(c.calls.indexOf("refresh totals") + 1, "cursor normal");
+    EXPECT_EQ(ops.calls, expected);
+    EXPECT_FALSE(QFile::exists(list)) << "the list file is deleted once handled";
+  }
+}
+
+TEST_F(CommandLineTest, MissingOrEmptyListChangesNothingButTheWordStillActs) {
+  EXPECT_FALSE(processor_.ProcessStartup("B " + dir_.filePath("none.txt"), {"B", dir_.filePath("none.txt")}));
+  EXPECT_EQ(ops_.calls, (QStringList{"refresh totals", "burn"}));
+
+  ops_.calls.clear();
+  const QString empty = MakeFile("empty.txt", "\n\r\n  \n");
+  EXPECT_TRUE(processor_.ProcessForwarded("A " + empty));
+  EXPECT_EQ(ops_.calls, (QStringList{"cursor busy", "cursor normal", "refresh totals"}));
+  EXPECT_FALSE(QFile::exists(empty));
+
+  // A word alone refreshes nothing and logs no totals.
+  ops_.calls.clear();
+  EXPECT_TRUE(processor_.ProcessForwarded("e"));
+  EXPECT_EQ(ops_.calls, (QStringList{"raise", "erase"}));
+}
+
+TEST_F(CommandLineTest, ImageBurnNeedsExactlyOneExistingIsoFile) {
+  const QString iso = MakeFile("disc.iso");
+  const QString other = MakeFile("disc2.ISO");
+  const QString text = MakeFile("notes.txt");
+  struct Case {
+    QStringList lines;
+    bool burns;
+  };
+  const QList<Case> cases{{{iso}, true}, {{iso, other}, false}, {{text}, false}, {{dir_.filePath("gone.iso")}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines.join(',').toStdString());
+    RecordingOperations ops;
+    TCommandLineProcessor processor(ops);
+    const QString list = MakeList(c.lines);
+    EXPECT_TRUE(processor.ProcessForwarded("biso " + list));
+    EXPECT_EQ(ops.calls.contains("burn image " + iso), c.burns);
+    EXPECT_EQ(ops.calls.contains("refresh totals"), !c.burns) << "an image burn ends the command at once";
+    EXPECT_FALSE(QFile::exists(list));
+  }
+  EXPECT_TRUE(QFile::exists(iso));
+}
+
+TEST_F(CommandLineTest, ListOfPlaylistsGoesToTheAudioCompilation) {
+  const QString list = MakeList({"/m/one.M3U", "/m/two.asx"});
+  processor_.ProcessForwarded("A " + list);
+  EXPECT_TRUE(ops_.calls.contains("playlists /m/one.M3U|/m/two.asx"));
+}
+
+TEST_F(CommandLineTest, IgnoredWhileAnOperationRuns) {
+  const QString list = MakeList({"a"});
+  ops_.running = true;
+  EXPECT_TRUE(processor_.ProcessForwarded("B " + list));
+  EXPECT_TRUE(processor_.ProcessStartup("B " + list, {"B", list}));
+  EXPECT_TRUE(ops_.calls.isEmpty());
+  EXPECT_TRUE(QFile::exists(list)) << "an ignored command leaves its list file alone";
+}
+
+TEST_F(CommandLineTest, TwoHandedOverPathsNeverConsumeTheSecondAsAList) {
+  const QString first = MakeFile("report.txt");
+  const QString second = MakeFile("letter.txt", "/etc/passwd\n");
+  processor_.ProcessForwarded(first + ' ' + second);
+  EXPECT_TRUE(QFile::exists(second));
+  EXPECT_FALSE(ops_.calls.join(',').contains("add"));
+}
+
+TEST_F(CommandLineTest, ListFilesAreUtf8WithLatin1Fallback) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QStringList lines;
+  };
+  const QList<Case> cases{
+      {"utf-8 with BOM and CR LF", "\xEF\xBB\xBF/m/Caf\xC3\xA9.wav\r\n/m/b c.wav\r\n", {"/m/Caf\u00e9.wav", "/m/b c.wav"}},
+      {"latin-1", "/m/Caf\xE9.wav\n\n/m/x", {"/m/Caf\u00e9.wav", "/m/x"}},
+      {"no final line end", "/only", {"/only"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList lines;
+    ASSERT_TRUE(ReadListFile(MakeFile("l.txt", c.bytes), lines));
+    EXPECT_EQ(lines, c.lines);
+  }
+  QStringList lines;
+  EXPECT_FALSE(ReadListFile(dir_.filePath("missing"), lines));
+}
+
+TEST_F(CommandLineTest, RelativeParametersBecomeAbsoluteAndHelpIsRecognised) {
+  const QString file = MakeFile("rel.txt");
+  const QString saved = QDir::currentPath();
+  QDir::setCurrent(dir_.path());
+  const QStringList parameters = StartupParameters({"quorvella", "A", "rel.txt", "missing.txt"});
+  QDir::setCurrent(saved);
+  EXPECT_EQ(parameters, (QStringList{"A", file, "missing.txt"}));
+  EXPECT_EQ(StartupCommandText({" A", "b "}), "A b");
+  EXPECT_TRUE(IsHelpRequest({"--help"}));
+  EXPECT_FALSE(IsHelpRequest({"--help", "x"}));
+  EXPECT_TRUE(CommandLineHelpText().contains("BISO"));
+}
+
+// The same texts through the real main window.
+class CommandLineWindowTest : public CommandLineTest {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!QApplication::instance()) new QApplication(argc, argv);
+  }
+  void SetUp() override {
+    CommandLineTest::SetUp();
+    qputenv("QUORVELLA_HOME", dir_.filePath("home/").toLocal8Bit());
+    qputenv("QVR_STARTUP_ANSWERS", "ENGLISH,no");
+    qputenv("XDG_DATA_HOME", dir_.filePath("data").toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("config"));
+    window_ = std::make_unique<TFormMasterQVR>();
+    commands_ = std::make_unique<TMainWindowCommands>(*window_, [this](const QString& p) { images_ << p; });
+    processor_ = std::make_unique<TCommandLineProcessor>(*commands_);
+  }
+  void TearDown() override {
+    processor_.reset();
+    commands_.reset();
+    window_->CloseSequence();
+    window_.reset();
+    qunsetenv("QUORVELLA_HOME");
+    qunsetenv("QVR_STARTUP_ANSWERS");
+  }
+  QString TopNames() const {
+    QStringList names;
+    for (const auto& child : window_->Compilation().Root()->Children) names << child->Item.Name;
+    return names.join(',');
+  }
+
+  std::unique_ptr<TFormMasterQVR> window_;
+  std::unique_ptr<TMainWindowCommands> commands_;
+  std::unique_ptr<TCommandLineProcessor> processor_;
+  QStringList images_;
+};
+
+TEST_F(CommandLineWindowTest, AddListedPathsThenRemoveOnlyTopLevelItems) {
+  const QString one = MakeFile("src/one.txt");
+  const QString two = MakeFile("src/two.txt");
+  const QString inner = MakeFile("src/folder/inner.txt");
+  EXPECT_TRUE(processor_->ProcessStartup("A " + MakeList({one, two, QFileInfo(inner).path()}),
+                                         {"A", dir_.filePath("list.txt")}));
+  EXPECT_EQ(TopNames(), "two.txt,folder,one.txt");
+  EXPECT_FALSE(QFile::exists(dir_.filePath("list.txt")));
+
+  // Names inside a folder are not matched; top-level names and paths are, ignoring case.
+  processor_->ProcessForwarded("R " + MakeList({"inner.txt", "TWO.TXT", one.toUpper()}));
+  EXPECT_EQ(TopNames(), "folder");
+}
+
+TEST_F(CommandLineWindowTest, ImageBurnGoesToTheWindowsImageWorkflow) {
+  const QString iso = MakeFile("a.iso");
+  processor_->ProcessForwarded("BISO " + MakeList({iso}));
+  EXPECT_EQ(images_, QStringList{iso});
+  EXPECT_EQ(TopNames(), "");
+}
+
+}  // namespace
