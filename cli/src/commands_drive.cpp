@@ -10,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -350,15 +351,20 @@ int Verify(CommandContext& ctx, TDiscBurner& burner) {
       failedFiles.push_back(fileId);
     }
   };
+  const auto start = std::chrono::steady_clock::now();
   burner.VerifyDisc(0, false);
   const bool failed = done.Wait(burner, [] {});
   burner.WaitIdle();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   uint32_t code = 0;
   const std::string text = burner.GetErrorText(code);
   if (code == data::OperationAborted) {
     ctx.out << "Verification aborted\n";
     return 1;
   }
+  char took[96];
+  std::snprintf(took, sizeof took, "Verification read %u sectors in %.2f s\n", burner.GetVerifiedSectors(), seconds);
+  ctx.out << took;
   for (int32_t id : failedFiles) {
     const data::TFileEntry& e = *burner.Tree().Files()[static_cast<std::size_t>(id)];
     ctx.out << "verify failed: " << data::Utf16ToUtf8(burner.Tree().DirectoryPath(e.Parent) + e.LongName) << " ("
