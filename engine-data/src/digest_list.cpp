@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "qvr/data/byte_fields.h"
 #include "qvr/data/image_layout.h"
@@ -105,23 +108,100 @@ bool ParseDigestList(std::string_view text, std::vector<DigestLine>& out, std::s
   return true;
 }
 
+namespace {
+
+// Hashes on a second thread while the caller reads the next piece from the
+// disc: reading and hashing each take about as long, so a large file
+// verifies in the time of the slower of the two.
+class HashBehind {
+ public:
+  HashBehind() : thread_([this] { Run(); }) {
+    for (auto& b : buffers_) b.resize(kPiece);
+  }
+  ~HashBehind() {
+    {
+      std::lock_guard lock(m_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  // The buffer to read the next piece into (waits until it is hashed).
+  uint8_t* Next() {
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [this] { return length_[next_] == 0; });
+    return buffers_[next_].data();
+  }
+  void Hash(std::size_t bytes) {
+    {
+      std::lock_guard lock(m_);
+      length_[next_] = bytes;
+      next_ ^= 1;
+    }
+    cv_.notify_all();
+  }
+  std::string Finish() {
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [this] { return length_[0] == 0 && length_[1] == 0; });
+    return md5_.FinishText();
+  }
+
+ private:
+  void Run() {
+    std::size_t at = 0;
+    std::unique_lock lock(m_);
+    for (;;) {
+      cv_.wait(lock, [&] { return stop_ || length_[at] != 0; });
+      if (length_[at] == 0) return;
+      const std::size_t n = length_[at];
+      lock.unlock();
+      md5_.Write(buffers_[at].data(), n);
+      lock.lock();
+      length_[at] = 0;
+      at ^= 1;
+      cv_.notify_all();
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<uint8_t> buffers_[2];
+  std::size_t length_[2] = {0, 0};
+  std::size_t next_ = 0;
+  bool stop_ = false;
+  TMD5Stream md5_;
+  std::thread thread_;
+};
+
+}  // namespace
+
 std::string DiscBytesDigest(TSCSIDevice& d, uint32_t firstSector, uint64_t size, const std::atomic<bool>& abort,
                             std::atomic<uint32_t>& readSectors) {
-  std::vector<uint8_t> buffer(kPiece);
-  TMD5Stream md5;
-  uint64_t sector = firstSector;
-  uint64_t remaining = size;
-  while (remaining > 0) {
-    if (abort.load()) return {};
-    const auto chunk = static_cast<uint32_t>(std::min<uint64_t>(remaining, kPiece));
-    const auto sectors = static_cast<uint16_t>(SectorsFor(chunk));
-    if (sector + sectors > 0xFFFFFFFFull || !Read10(d, static_cast<uint32_t>(sector), sectors, buffer.data())) return {};
-    md5.Write(buffer.data(), chunk);
+  auto read = [&](uint64_t sector, uint64_t remaining, uint8_t* into, uint32_t& bytes) {
+    bytes = static_cast<uint32_t>(std::min<uint64_t>(remaining, kPiece));
+    const auto sectors = static_cast<uint16_t>(SectorsFor(bytes));
+    if (abort.load() || sector + sectors > 0xFFFFFFFFull || !Read10(d, static_cast<uint32_t>(sector), sectors, into))
+      return false;
     readSectors.fetch_add(sectors);
-    sector += sectors;
-    remaining -= chunk;
+    return true;
+  };
+  uint64_t sector = firstSector, remaining = size;
+  uint32_t bytes = 0;
+  if (size < 4 * kPiece) {  // small files: no second thread
+    std::vector<uint8_t> buffer(kPiece);
+    TMD5Stream md5;
+    for (; remaining > 0; sector += SectorsFor(bytes), remaining -= bytes) {
+      if (!read(sector, remaining, buffer.data(), bytes)) return {};
+      md5.Write(buffer.data(), bytes);
+    }
+    return md5.FinishText();
   }
-  return md5.FinishText();
+  HashBehind hash;
+  for (; remaining > 0; sector += SectorsFor(bytes), remaining -= bytes) {
+    if (!read(sector, remaining, hash.Next(), bytes)) return {};
+    hash.Hash(bytes);
+  }
+  return hash.Finish();
 }
 
 std::vector<ListCheck> CheckDigestList(TSCSIDevice& d, const ImageTree& discTree, const std::vector<DigestLine>& lines,
