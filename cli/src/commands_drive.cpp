@@ -9,8 +9,12 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -21,6 +25,7 @@
 #include "qvr/cli/engine_errors.h"
 #include "qvr/cli/interrupt_scope.h"
 #include "qvr/cli/progress_line.h"
+#include "qvr/data/digest_list.h"
 #include "qvr/data/disc_burner.h"
 #include "qvr/data/drive_model.h"
 #include "qvr/data/byte_fields.h"
@@ -311,12 +316,15 @@ int Info(CommandContext& ctx) {
 // ---- qvr burn ----
 
 const char kBurnUsage[] =
-    "Usage: qvr burn [-d NAME] [--volume-id TEXT] [--finalize] [--no-joliet] [--import-session N|last]\n"
-    "                [--speed X] [--test-write] [--verify] [--overburn] PATH...\n";
+    "Usage: qvr burn [-d NAME] [--volume-id TEXT] [--finalize] [--no-joliet] [--rock|--no-rock]\n"
+    "                [--import-session N|last]\n"
+    "                [--speed X] [--test-write] [--verify] [--verify-sources] [--overburn] PATH...\n"
+    "--verify compares the disc with digests taken while burning; --verify-sources reads the sources again.\n";
 
 struct BurnOptions {
   std::string volumeId;
   bool finalize = false, joliet = true, testWrite = false, verify = false, overburn = false;
+  bool rock = false, verifySources = false;
   std::optional<int> importSession;  // 0 = last
   double speed = 0;
   std::vector<std::string> paths;
@@ -340,10 +348,14 @@ bool ParseBurn(const std::vector<std::string>& args, BurnOptions& o, std::ostrea
       o.finalize = true;
     } else if (a == "--no-joliet") {
       o.joliet = false;
+    } else if (a == "--rock" || a == "--no-rock") {
+      o.rock = a == "--rock";
     } else if (a == "--test-write") {
       o.testWrite = true;
     } else if (a == "--verify") {
       o.verify = true;
+    } else if (a == "--verify-sources") {
+      o.verify = o.verifySources = true;
     } else if (a == "--overburn") {
       o.overburn = true;
     } else if (a == "--import-session") {
@@ -401,17 +413,22 @@ int Verify(CommandContext& ctx, TDiscBurner& burner) {
     if (!e->SourcePath.empty()) total += data::SectorsFor(e->Size);
   ProgressLine progress(ctx.err, OnTerminal(ctx));
   const Stopwatch clock;
+  const auto start = std::chrono::steady_clock::now();
   burner.VerifyDisc(0, false);
   const bool failed =
       done.Wait(burner, [&] { progress.Update("verifying", burner.GetVerifiedSectors(), total, clock()); });
   burner.WaitIdle();
   progress.Finish();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   uint32_t code = 0;
   const std::string text = burner.GetErrorText(code);
   if (code == data::OperationAborted) {
     ctx.out << "Verification aborted: the disc was written; its files were not all compared\n";
     return kInterrupted;
   }
+  char took[96];
+  std::snprintf(took, sizeof took, "Verification read %u sectors in %.2f s\n", burner.GetVerifiedSectors(), seconds);
+  ctx.out << took;
   for (int32_t id : failedFiles) {
     const data::TFileEntry& e = *burner.Tree().Files()[static_cast<std::size_t>(id)];
     ctx.out << "verify failed: " << data::Utf16ToUtf8(burner.Tree().DirectoryPath(e.Parent) + e.LongName) << " ("
@@ -434,6 +451,8 @@ int Burn(CommandContext& ctx) {
   if (media == data::MediaNone) return Fail(ctx, "burn", "no disc in the drive");
   if (!burner.IsDiscWritable()) return Fail(ctx, "burn", "the " + data::MediaTypeName(media) + " cannot be written");
   burner.JolietFileSystem = o.joliet;
+  burner.RockRidge = o.rock;
+  burner.DigestWhileWriting = !o.verifySources;
   burner.FinalizeDisc = o.finalize;
   burner.TestWrite = o.testWrite;
   burner.ClearAll();
@@ -587,6 +606,58 @@ int Tray(CommandContext& ctx, const std::string& command, bool eject) {
   return 0;
 }
 
+// ---- qvr verify ----
+
+const char kVerifyUsage[] = "Usage: qvr verify [-d NAME] --md5-list FILE\n";
+
+// Checks a disc against a digest list written when its image was made; reads
+// only the disc.
+int VerifyList(CommandContext& ctx) {
+  DriveOptions d;
+  if (!TakeDriveOption(ctx.args, d, ctx.err, "verify")) return 2;
+  std::string listFile;
+  for (std::size_t i = 0; i < d.rest.size(); ++i) {
+    if (d.rest[i] == "--help" || d.rest[i] == "-h") {
+      ctx.out << kVerifyUsage;
+      return 0;
+    }
+    if (d.rest[i] == "--md5-list" && i + 1 < d.rest.size()) {
+      listFile = d.rest[++i];
+    } else {
+      ctx.err << kVerifyUsage;
+      return 2;
+    }
+  }
+  if (listFile.empty()) {
+    ctx.err << kVerifyUsage;
+    return 2;
+  }
+  std::ifstream in(listFile, std::ios::binary);
+  if (!in) return Fail(ctx, "verify", "cannot read " + listFile);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<data::DigestLine> lines;
+  std::string error;
+  if (!data::ParseDigestList(text, lines, &error)) return Fail(ctx, "verify", listFile + ": " + error);
+
+  TDiscBurner burner;
+  if (!OpenDrive(ctx, "verify", burner, d.drive)) return 1;
+  if (burner.GetMediaType() == data::MediaNone) return Fail(ctx, "verify", "no disc in the drive");
+  if (burner.GetSessionCount() == 0 || burner.ImportSession(0) == 0)
+    return Fail(ctx, "verify", "the disc holds no readable session");
+  std::atomic<bool> abort{false};
+  std::atomic<uint32_t> sectors{0};
+  const std::vector<data::ListCheck> results = data::CheckDigestList(burner.Device(), burner.Tree(), lines, abort, sectors);
+  std::size_t bad = 0;
+  for (const data::ListCheck& r : results) {
+    static const char* const kText[] = {"OK", "FAILED", "MISSING", "UNREADABLE"};
+    if (r.result != data::ListResult::Ok) ++bad;
+    ctx.out << r.path << ": " << kText[static_cast<int>(r.result)] << "\n";
+  }
+  if (bad == 0) ctx.out << "Verification passed: " << results.size() << " file(s)\n";
+  else ctx.out << "Verification failed: " << bad << " of " << results.size() << " file(s)\n";
+  return bad == 0 ? 0 : 1;
+}
+
 int Eject(CommandContext& ctx) { return Tray(ctx, "eject", true); }
 int Load(CommandContext& ctx) { return Tray(ctx, "load", false); }
 
@@ -595,6 +666,7 @@ const Registrar kInfo({"info", "the drive, its disc and its capabilities", Info,
 const Registrar kBurn({"burn", "burn files and folders as a data disc", Burn, help::kBurn});
 const Registrar kBurnImage({"burn-image", "burn an ISO image file", BurnImage, help::kBurnImage});
 const Registrar kErase({"erase", "erase a rewritable disc", Erase, help::kErase});
+const Registrar kVerify({"verify", "check a disc against a list of MD5 digests", VerifyList, help::kVerify});
 const Registrar kEject({"eject", "open the tray", Eject, help::kEject});
 const Registrar kLoad({"load", "close the tray", Load, help::kLoad});
 

@@ -70,6 +70,17 @@ inline constexpr char kErase[] =
     "Example:\n"
     "  qvr erase -d D --full\n";
 
+inline constexpr char kVerify[] =
+    "Usage: qvr verify [-d NAME] --md5-list FILE\n"
+    "Reads every file listed in FILE (md5sum format, as written by\n"
+    "qvr build-iso --md5-list) from the disc and compares its MD5 digest.\n"
+    "Options:\n"
+    "  -d, --drive NAME   the drive (letter, device node or part of its name)\n"
+    "  --md5-list FILE    the digests to check against\n"
+    "Exit status: 0 when every file matches, 1 when one differs or is missing.\n"
+    "Example:\n"
+    "  qvr verify -d D --md5-list backup.md5\n";
+
 inline constexpr char kEject[] =
     "Usage: qvr eject [-d NAME]\n"
     "Opens the drive's tray.\n"

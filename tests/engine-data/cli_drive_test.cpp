@@ -69,6 +69,43 @@ TEST_F(QvrDrive, BurnVerifyAndAppend) {
   EXPECT_EQ(Qvr("burn --import-session 7 " + Quote(src_ / "tree")).code, 1);
 }
 
+TEST_F(QvrDrive, DigestListFromTheImageChecksTheDiscLater) {
+  ASSERT_EQ(Qvr("vdrive insert 0 dvd+r").code, 0);
+  WriteFile(src_ / "tree/a.txt", "one\n");
+  WriteFile(src_ / "tree/sub/b.bin", std::string(70000, 'b'));
+  WriteFile(src_ / "tree/sub/empty", "");
+  const std::string list = src_ / "list.md5";
+  ToolResult built = Qvr("build-iso -q --md5-list " + Quote(list) + " -o " + Quote(src_ / "t.iso") + " " +
+                         Quote(src_ / "tree"));
+  ASSERT_EQ(built.code, 0) << built.output;
+  ToolResult md5sum = RunTool("cd " + Quote(src_.path().string()) + " && md5sum -c " + Quote(list));
+  EXPECT_EQ(md5sum.code, 0) << "the list is in md5sum's format\n" << md5sum.output;
+  ASSERT_EQ(Qvr("burn-image " + Quote(src_ / "t.iso")).code, 0);
+  fs::remove_all(src_ / "tree");
+
+  ToolResult good = Qvr("verify --md5-list " + Quote(list));
+  EXPECT_EQ(good.code, 0) << good.output;
+  EXPECT_NE(good.output.find("tree/sub/b.bin: OK"), std::string::npos) << good.output;
+  EXPECT_EQ(LastLine(good.output), "Verification passed: 3 file(s)");
+
+  // A digest that does not match and a file the disc lacks are named.
+  std::string text;
+  const auto bytes = test::ReadBytes(list);
+  text.assign(bytes.begin(), bytes.end());
+  text[0] = text[0] == '0' ? '1' : '0';
+  text += "d41d8cd98f00b204e9800998ecf8427e  tree/not there\n";
+  WriteFile(src_ / "bad.md5", text);
+  ToolResult bad = Qvr("verify --md5-list " + Quote(src_ / "bad.md5"));
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.output.find(": FAILED"), std::string::npos) << bad.output;
+  EXPECT_NE(bad.output.find("tree/not there: MISSING"), std::string::npos) << bad.output;
+  EXPECT_EQ(LastLine(bad.output), "Verification failed: 2 of 4 file(s)");
+
+  WriteFile(src_ / "garbage.md5", "not a digest list\n");
+  EXPECT_EQ(Qvr("verify --md5-list " + Quote(src_ / "garbage.md5")).code, 1);
+  EXPECT_EQ(Qvr("verify").code, 2);
+}
+
 TEST_F(QvrDrive, AppendingToADiscWithADamagedFileSystemWritesNothing) {
   ASSERT_EQ(Qvr("vdrive insert 0 cd-r").code, 0);
   CraftedDisc disc(64);

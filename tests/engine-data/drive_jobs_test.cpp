@@ -155,6 +155,31 @@ TEST_F(Verification, PassesOnAGoodDiscAndNamesTheFileWhoseSectorIsCorrupted) {
   for (const auto& [id, failed] : bad.files) EXPECT_EQ(failed, id == data->Index) << Utf16ToUtf8(b->GetFileName(id));
 }
 
+TEST_F(Verification, DigestsTakenWhileBurningNeedNoSourceAndEachSectorIsReadOnce) {
+  Insert("dvd+rw");
+  auto b = Burner();
+  const std::string tree = MakeTree("gone", 7);
+  Compile(*b, {tree});
+  ASSERT_TRUE(BurnTree(*b));
+  uint32_t fileSectors = 0;
+  for (const auto& e : b->Tree().Files())
+    if (!e->IsDirectory()) fileSectors += static_cast<uint32_t>(SectorsFor(e->Size));
+  // Rewritten, then removed: verification never looks at the sources.
+  WriteFile(tree + "/a.txt", "rewritten after the burn\n");
+  fs::remove_all(tree);
+  Outcome o = Verify(*b);
+  EXPECT_FALSE(o.finalFailed);
+  for (const auto& [id, failed] : o.files) EXPECT_FALSE(failed) << Utf16ToUtf8(b->GetFileName(id));
+  EXPECT_EQ(b->GetVerifiedSectors(), fileSectors);
+
+  // A second burn of a changed source takes fresh digests.
+  const std::string again = MakeTree("again", 8);
+  Compile(*b, {again});
+  ASSERT_TRUE(BurnTree(*b));
+  WriteFile(again + "/docs/data.bin", "shorter now");
+  EXPECT_FALSE(Verify(*b).finalFailed);
+}
+
 TEST_F(Verification, AbortStopsWithoutAPassAndReportsAbortedOnce) {
   Insert("cd-r");
   auto b = Burner();
