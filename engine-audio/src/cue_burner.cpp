@@ -131,6 +131,15 @@ bool TCueBurner::Burn() {
     SetLastError(PlanErrorText(result));
     return false;
   }
+  // A compilation the disc cannot hold would fail halfway and leave a closed,
+  // ruined blank: refused before anything is sent.
+  const auto info = LastDiscInformation();
+  if (std::string limit = CheckBurnLimits(compilation_.files(), plan_, LeadOutLimitFrames(info.data(), info.size()),
+                                          Overburn);
+      !limit.empty()) {
+    SetLastError(limit);
+    return false;
+  }
   for (const ReadEntry& entry : plan_.read_queue) {
     if (!entry.pregap && !IsAudioTrack(static_cast<TTrackType>(entry.track_kind))) {
       SetLastError("ONLY AUDIO TRACKS CAN BE WRITTEN");

@@ -84,6 +84,8 @@ struct DriveState {
 };
 
 std::string SerializeState(const DriveState& state);
-bool ParseState(const std::string& text, DriveState& state);
+// False, with the reason in error, for a file that is not a drive state or
+// describes a disc the drive could not hold.
+bool ParseState(const std::string& text, DriveState& state, std::string* error = nullptr);
 
 }  // namespace qvr::vdrive

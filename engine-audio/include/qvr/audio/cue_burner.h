@@ -42,6 +42,8 @@ class TCueBurner : public TSCSIDevice {
   // track, in order); track-at-once writes none. The catalogue is kept only.
   std::string CDTitle, CDSongWriter, CDPerformer, CDCatalog;
   std::vector<CdTextTrack> TrackTexts;
+  // Allows a compilation up to one minute longer than the disc's capacity.
+  bool Overburn = false;
   TWriteDoneEvent OnWriteDone;
 
   // Raised to 2 MiB at least, rounded down to whole MiB.
