@@ -13,6 +13,7 @@
 
 #include "qvr/audio/cue_burner.h"
 #include "qvr/audio/decoder/audio_file_decoder.h"
+#include "qvr/audio/decoder/cd_track_reader.h"
 #include "wave_files.h"
 
 namespace fs = std::filesystem;
@@ -537,4 +538,48 @@ TEST_F(OnVirtualRecorder, DiscAtOnceWritesCdTextFromOptionsAndTags) {
   bool any = true;
   ReadBackCdText(&any);
   EXPECT_FALSE(any);
+}
+
+// CD tracks as sources: an audio disc written here is read back track by
+// track with READ CD into CD WAVE files.
+TEST_F(OnVirtualRecorder, CdTracksAreReadBackIntoWaveFiles) {
+  Insert("cd-r");
+  MakeSources();
+  ASSERT_EQ(Qvr("audio" + Sources()).rc, 0);
+
+  const auto name = qvr::audio::decoder::ParseCdaPath("D:/Track02.cda");
+  ASSERT_TRUE(name.has_value());
+  EXPECT_EQ(name->device, "D:");
+  EXPECT_EQ(name->track, 2);
+  EXPECT_EQ(qvr::audio::decoder::ParseCdaPath("/dev/sr0/track13.CDA")->device, "/dev/sr0");
+  for (const char* other : {"/dev/sr0/Track1.cda", "Track01.cda", "/x/Track00.cda", "/x/TrackAB.cda", "/x/a.mp3"}) {
+    EXPECT_FALSE(qvr::audio::decoder::ParseCdaPath(other).has_value()) << other;
+  }
+
+  InProcess reader;
+  ASSERT_TRUE(reader.burner.InitializeASPI(false, ""));
+  EXPECT_FALSE(qvr::audio::decoder::SelectCdaDrive(reader.burner, "Q:"));
+  ASSERT_TRUE(qvr::audio::decoder::SelectCdaDrive(reader.burner, name->device));
+  for (int track = 1; track <= 3; ++track) {
+    // The source, then the next track's pause (2 s of silence) as a player counts it.
+    std::vector<std::uint8_t> expected = Padded(pcm_[static_cast<std::size_t>(track - 1)]);
+    if (track < 3) expected.resize(expected.size() + 150 * 2352, 0);
+    EXPECT_DOUBLE_EQ(qvr::audio::decoder::CdTrackSeconds(reader.burner, track), expected.size() / 176400.0);
+    const std::string wave = (home_ / ("cd" + std::to_string(track) + ".wav")).string();
+    const auto r = qvr::audio::decoder::ReadCdTrackToWave(reader.burner, track, wave);
+    ASSERT_TRUE(r.ok()) << r.error;
+    const std::vector<std::uint8_t> all = ReadAll(wave);
+    EXPECT_TRUE(std::vector<std::uint8_t>(all.begin() + 44, all.end()) == expected) << "track " << track;
+  }
+  const auto missing = qvr::audio::decoder::ReadCdTrackToWave(reader.burner, 7, (home_ / "x.wav").string());
+  EXPECT_EQ(missing.status, qvr::audio::decoder::DecodeStatus::kCannotOpen);
+  EXPECT_NE(missing.error.find("track 7"), std::string::npos);
+  EXPECT_FALSE(fs::exists(home_ / "x.wav"));
+  EXPECT_EQ(qvr::audio::decoder::CdTrackSeconds(reader.burner, 7), -1);
+
+  // The same through qvr, which finds the drive by its letter.
+  char expected_line[64];
+  std::snprintf(expected_line, sizeof expected_line, "%.3f\tD:/Track03.cda\n", Padded(pcm_[2]).size() / 176400.0);
+  EXPECT_EQ(Qvr("duration D:/Track03.cda").output, expected_line);
+  EXPECT_EQ(Qvr("duration Q:/Track01.cda").output, "-1\tQ:/Track01.cda\n");
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "qvr/audio/decoder/audio_formats.h"
+#include "qvr/audio/decoder/cd_track_reader.h"
 #include "qvr/audio/playlist.h"
 
 namespace qvr::audio::decoder {
@@ -12,6 +13,10 @@ namespace qvr::audio::decoder {
 namespace {
 
 bool AddFile(const std::string& path, bool skip_non_audio, SourceList& list) {
+  if (ParseCdaPath(path)) {  // a CD track: its drive is asked when it is read
+    list.files.push_back(path);
+    return true;
+  }
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     list.error = path + ": " + std::strerror(errno);
