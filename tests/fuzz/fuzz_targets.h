@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 
 namespace qvr::fuzz {
 
@@ -30,6 +31,9 @@ struct Target {
   const char* name;  // the folder under tests/fuzz/ with corpus/ and crashes/
   Entry run;
 };
+
+// Test names and messages show the target's name.
+inline void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
 
 inline constexpr Target kTargets[] = {
     {"session_import", SessionImport}, {"stored_files", StoredFiles}, {"language_file", LanguageFile},
