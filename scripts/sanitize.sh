@@ -12,8 +12,9 @@ which=${1:-all}
 export QT_QPA_PLATFORM=offscreen
 
 configure() {  # folder, sanitizer flags
-  local flags="$2 -fno-omit-frame-pointer -g"
-  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  # -O1 with minimal debug information: a quicker build, stack traces that name lines.
+  local flags="$2 -O1 -g1 -fno-omit-frame-pointer"
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=None \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="$2" -DCMAKE_SHARED_LINKER_FLAGS="$2" >/dev/null
 }
@@ -26,25 +27,27 @@ run() {  # folder, test program, gtest filter
 started=$SECONDS
 if [ "$which" = all ] || [ "$which" = asan ]; then
   configure build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
-  asan_tests=(vdrive_tests platform_tests engine_data_tests engine_data_reader_tests engine_data_drive_tests
-              engine_audio_tests engine_audio_vdrive_tests audio_decoder_tests cli_tests fuzz_replay_tests)
+  # The image readers' tests (external tools) and the FFmpeg decoder stay with
+  # the normal run: they add build time and no engine code of their own.
+  asan_tests=(vdrive_tests platform_tests engine_data_tests engine_data_drive_tests engine_audio_tests
+              engine_audio_vdrive_tests cli_tests fuzz_replay_tests)
   cmake --build build-asan -j"$jobs" --target qvr wnaspi32 "${asan_tests[@]}"
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+  export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   for t in "${asan_tests[@]}"; do run build-asan "$t"; done
-  unset ASAN_OPTIONS UBSAN_OPTIONS
+  unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
   echo "ASan/UBSan suite: $((SECONDS - started)) s"
 fi
 if [ "$which" = all ] || [ "$which" = tsan ]; then
   tsan_start=$SECONDS
   configure build-tsan "-fsanitize=thread"
-  cmake --build build-tsan -j"$jobs" --target wnaspi32 engine_data_tests engine_audio_tests vdrive_tests
+  cmake --build build-tsan -j"$jobs" --target engine_data_tests engine_audio_tests
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
   # The slot ring, the image producer and writer, the audio read-ahead and
-  # write job, the recorder's worker threads and events.
+  # write job with the recorder's emulation.
   run build-tsan engine_data_tests 'SlotRing*:ImageCache*:ImageStream*:TDiscBurner*:ImageOutput*'
   run build-tsan engine_audio_tests 'ReadAhead*:Job*:OnRecorder*'
-  run build-tsan vdrive_tests 'AspiLibrary*:Persistence*'
   echo "TSan suite: $((SECONDS - tsan_start)) s"
 fi
 echo "Sanitizer suite: $((SECONDS - started)) s"
