@@ -87,6 +87,27 @@ void TCueBurner::WaitForJob() {
   if (writer.joinable()) writer.join();
 }
 
+void TCueBurner::PrepareCdText() {
+  cd_text_packs_.clear();
+  CdText text{CDTitle, CDPerformer, CDSongWriter, TrackTexts};
+  std::size_t tracks = 0;
+  for (const TFiles& file : compilation_.files()) tracks += file.tracks.size();
+  text.tracks.resize(tracks);
+  if (text.Empty()) return;
+  if (WriteMethod == TWriteMethod::wmTAO) {
+    Report(">>> CD-TEXT IS WRITTEN ONLY DISC-AT-ONCE: THIS DISC GETS NONE", 1);
+    return;
+  }
+  std::string error;
+  cd_text_packs_ = BuildCdTextPacks(text, error);
+  if (cd_text_packs_.empty()) {
+    Report(">>> NO CD-TEXT: " + error, 1);
+    return;
+  }
+  // The lead-in entry asks for the host's R-W sub-code (packed, 96 bytes a sector).
+  plan_.cue_sheet.front().data_form |= 0x40;
+}
+
 bool TCueBurner::Burn() {
   if (running_) {
     SetLastError("A WRITE JOB IS ALREADY RUNNING");
@@ -125,6 +146,7 @@ bool TCueBurner::Burn() {
       return false;
     }
   }
+  PrepareCdText();
 
   abort_ = false;
   bytes_written_ = 0;

@@ -54,6 +54,7 @@ void WriteMedium(std::ostringstream& out, const std::string& prefix, const Mediu
     for (std::int64_t index : t.indexes) out << ' ' << index;
     out << '\n';
   }
+  if (!m.cd_text.empty()) out << prefix << "cdtext " << Hex(m.cd_text.data(), m.cd_text.size()) << '\n';
 }
 
 bool ReadMediumLine(const std::string& key, std::istringstream& in, const std::string& rest, Medium& m) {
@@ -69,6 +70,13 @@ bool ReadMediumLine(const std::string& key, std::istringstream& in, const std::s
   if (key == "image") {
     m.image = rest;
     return true;
+  }
+  if (key == "cdtext") {
+    std::string hex;
+    in >> hex;
+    if (hex.size() % 36 != 0) return false;
+    m.cd_text.resize(hex.size() / 2);
+    return FromHex(hex, m.cd_text.data(), m.cd_text.size());
   }
   if (key == "track") {
     Track t;
@@ -154,6 +162,7 @@ std::string SerializeState(const DriveState& s) {
   out << "seq " << s.trace_seq << '\n';
   if (s.cue.active) {
     out << "cue " << s.cue.first_lba << ' ' << s.cue.next_lba << ' ' << s.cue.leadout << '\n';
+    if (s.cue.text_start) out << "cuetext " << s.cue.text_start << ' ' << s.cue.text_complete << '\n';
     for (const CueTrack& t : s.cue.tracks) {
       out << "cuetrack " << t.number << ' ' << int{t.ctl_adr} << ' ' << int{t.data_form} << ' ' << int{t.pregap_form}
           << ' ' << t.pregap_start
@@ -192,7 +201,7 @@ bool ParseState(const std::string& text, DriveState& s, std::string* error) {
       if (key == "sim.medium") sim.tracks.clear();
       ok = ReadMediumLine(key.substr(4), in, rest, sim);
       has_sim = true;
-    } else if (key == "medium" || key == "image" || key == "track") {
+    } else if (key == "medium" || key == "image" || key == "track" || key == "cdtext") {
       ok = ReadMediumLine(key, in, rest, parsed.medium);
     } else if (key == "page05") {
       std::string hex;
@@ -217,6 +226,8 @@ bool ParseState(const std::string& text, DriveState& s, std::string* error) {
     } else if (key == "cue") {
       parsed.cue.active = true;
       in >> parsed.cue.first_lba >> parsed.cue.next_lba >> parsed.cue.leadout;
+    } else if (key == "cuetext") {
+      in >> parsed.cue.text_start >> parsed.cue.text_complete;
     } else if (key == "cuetrack") {
       CueTrack t;
       int ctl = 0, form = 0, pregap_form = 0;
