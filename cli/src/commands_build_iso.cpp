@@ -19,6 +19,7 @@
 #include "qvr/data/disc_burner.h"
 #include "qvr/data/source_tree.h"
 #include "qvr/data/text.h"
+#include "help_texts.h"
 
 namespace qvr::cli {
 
@@ -106,11 +107,6 @@ void ShowProgress(std::ostream& err, uint32_t written, uint32_t total, double se
 }
 
 int BuildIso(CommandContext& ctx) {
-  for (const std::string& a : ctx.args)
-    if (a == "--help" || a == "-h") {
-      ctx.out << kUsage;
-      return 0;
-    }
   Options o;
   if (!ParseOptions(ctx.args, o, ctx.err)) return 2;
 
@@ -182,7 +178,7 @@ int BuildIso(CommandContext& ctx) {
   return 0;
 }
 
-const Registrar kBuildIso({"build-iso", "build an ISO 9660/Joliet image from files and folders", BuildIso});
+const Registrar kBuildIso({"build-iso", "build an ISO 9660/Joliet image from files and folders", BuildIso, help::kBuildIso});
 
 }  // namespace
 

@@ -67,6 +67,17 @@ bool TSCSIDevice::ReadTocPmaAtip(std::uint8_t format, bool msf, std::uint8_t* bu
       .ok();
 }
 
+bool TSCSIDevice::ReadCdTextPacks(std::vector<std::uint8_t>& packs) {
+  packs.clear();
+  // 8 blocks of 256 packs at most, behind the 4-byte header.
+  std::vector<std::uint8_t> reply(4 + 8 * 256 * 18);
+  const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(reply.size(), 0xFFFF));
+  if (!Send(10, {0x43, 0, 5, 0, 0, 0, 0, B(n, 8), B(n, 0)}, kFlagsDataIn, reply.data(), n, 10000).ok()) return false;
+  const std::size_t length = std::min<std::size_t>((reply[0] << 8 | reply[1]) + 2u, reply.size());
+  if (length > 4) packs.assign(reply.begin() + 4, reply.begin() + static_cast<std::ptrdiff_t>(length - (length - 4) % 18));
+  return true;
+}
+
 bool TSCSIDevice::GetConfiguration(std::uint8_t rt, std::uint16_t feature, std::uint8_t* buffer,
                                    std::uint8_t allocation) {
   return Send(10, {0x46, rt, B(feature, 8), B(feature, 0), 0, 0, 0, 0, allocation}, kFlagsDataIn, buffer,

@@ -47,27 +47,47 @@ std::string Marks(const QString& text) {
   return found.join(' ').toStdString();
 }
 
-// A text a translation may keep as in English because nothing in it is a word
-// of the language: placeholders, markup, numbers, units and product names.
-bool IsLanguageNeutral(const QString& text) {
+// Whether a text may stay as in English: each of its words (outside
+// placeholders and markup) is a unit or product name, or one of the words the
+// language really shares with English.
+bool MayStayEnglish(const QString& text, const QSet<QString>& shared_words) {
+  static const QSet<QString> neutral = {"MB",  "GB", "min", "D",       "A",      "X",   "AUDIO",
+                                        "CD",  "DVD", "DL", "BLU-RAY", "HD-DVD", "ISO", "MP3", "Quorvella"};
   static const QRegularExpression markup(QStringLiteral("<[^>]*>"));
-  static const QRegularExpression neutral(
-      QStringLiteral(R"(\b(?:MB|GB|min|D|A|X|AUDIO|CD|DVD|DL|BLU-RAY|HD-DVD|ISO|MP3|Quorvella)\b)"));
-  static const QRegularExpression letter(QStringLiteral("[A-Za-z]"));
-  return !QString(text).remove(markup).remove(neutral).contains(letter);
+  static const QRegularExpression word(QStringLiteral("[A-Za-z]+(?:-[A-Za-z]+)*"));
+  const QString plain = QString(text).remove(markup);
+  for (auto it = word.globalMatch(plain); it.hasNext();) {
+    const QString w = it.next().captured();
+    if (!neutral.contains(w) && !shared_words.contains(w)) return false;
+  }
+  return true;
 }
 
 // Words a language really shares with English, by translation.
-const QMap<QString, QSet<QString>>& SameAsEnglish() {
+const QMap<QString, QSet<QString>>& SharedWords() {
   static const QMap<QString, QSet<QString>> words = {
       {"GERMAN.ini", {"Info", "Max", "Medium", "Name", "OK"}},
       {"FRENCH.ini", {"Contact", "OK", "Type"}},
-      {"SPANISH.ini", {"General", "NO", "No", "Error ( <#error> )"}},
+      {"SPANISH.ini", {"General", "NO", "No", "Error"}},
       {"Japanese.INI", {"OK"}},
-      {"CATALAN.ini", {"General", "NO", "No", "Error ( <#error> )"}},
-      {"DUTCH.ini",
-       {"Contact", "Help", "Item", "Medium", "OK", "Type", "<#MB> / <#current_MB> MB DATA",
-        "<#GB> / <#current_GB> GB DATA", "<#percent_data> % DATA - <#percent_audio> % AUDIO"}},
+      {"CATALAN.ini", {"General", "NO", "No", "Error"}},
+      {"DUTCH.ini", {"Contact", "Help", "Item", "Medium", "OK", "Type", "DATA"}},
+      {"PORTUGUESE.ini", {"Item", "OK"}},
+      {"POLISH.ini", {"OK"}},
+      {"CZECH.ini", {"OK", "DATA"}},
+      {"SLOVAK.ini", {"OK"}},
+      {"MAGYAR.ini", {"OK", "Audio"}},
+      {"ROMANA.ini", {"Catalog", "Contact", "General", "OK"}},
+      {"CROATIAN_FUN.ini", {"Info"}},
+      {"GERMAN_2.ini", {"Info", "Medium", "Name", "OK", "Update"}},
+      {"HELLENIC.ini", {"OK"}},
+      {"NORSK.ini", {"DATA", "Info", "Medium", "OK", "Send", "Type"}},
+      {"RUSSIAN_2.ini", {"OK"}},
+      {"SUOMI.ini", {"OK"}},
+      {"SVENSKA.ini", {"DATA", "Info", "Max", "Medium", "OK"}},
+      {"italiano.ini", {"File", "Home", "Info", "Max", "NO", "No", "OK", "e-mail"}},
+      {"BELARUSSIAN.ini", {"OK"}},
+      {"VALENCIAN.ini", {"General", "NO", "No", "Error"}},
   };
   return words;
 }
@@ -115,7 +135,7 @@ TEST(LanguageResources, EveryTranslationCoversTheEnglishTextsWithTheirMarks) {
     EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
 
     const qvr::lang::TTextTable translation = TableOf(bytes);
-    const QSet<QString> shared = SameAsEnglish().value(name);
+    const QSet<QString> shared = SharedWords().value(name);
     int texts = 0;
     for (const auto& section : english.Sections()) {
       if (section.Name == QLatin1String("errors")) continue;
@@ -132,7 +152,7 @@ TEST(LanguageResources, EveryTranslationCoversTheEnglishTextsWithTheirMarks) {
           continue;
         }
         EXPECT_EQ(Marks(text), Marks(source)) << id << ": " << text.toStdString();
-        if (text == source && !IsLanguageNeutral(source) && !shared.contains(source)) {
+        if (text == source && !MayStayEnglish(source, shared)) {
           ADD_FAILURE() << id << " left in English: " << text.toStdString();
         }
       }
@@ -158,20 +178,24 @@ TEST(LanguageResources, TranslationCheckFlagsLostMarksAndUntranslatedWords) {
   for (const Case& c : cases) {
     EXPECT_EQ(Marks(QString::fromUtf8(c.text)) == Marks(QString::fromUtf8(c.source)), c.marks_equal) << c.text;
   }
-  EXPECT_TRUE(IsLanguageNeutral(QStringLiteral("<b><#MB></b> MB")));
-  EXPECT_TRUE(IsLanguageNeutral(QStringLiteral("<#minutes> / <#current_minutes> min AUDIO")));
-  EXPECT_FALSE(IsLanguageNeutral(QStringLiteral("<b>Not<br>Ready</b>")));
-  EXPECT_FALSE(IsLanguageNeutral(QStringLiteral("Audio not Present")));
+  EXPECT_TRUE(MayStayEnglish(QStringLiteral("<b><#MB></b> MB"), {}));
+  EXPECT_TRUE(MayStayEnglish(QStringLiteral("<#minutes> / <#current_minutes> min AUDIO"), {}));
+  EXPECT_TRUE(MayStayEnglish(QStringLiteral("<#MB> / <#current_MB> MB DATA"), {"DATA"}));
+  EXPECT_FALSE(MayStayEnglish(QStringLiteral("<#MB> / <#current_MB> MB DATA"), {"OK"}));
+  EXPECT_FALSE(MayStayEnglish(QStringLiteral("<b>Not<br>Ready</b>"), {}));
+  EXPECT_FALSE(MayStayEnglish(QStringLiteral("Audio not Present"), {"Audio"}));
 }
 
-// Every text the windows fetch by literal section and key exists: section 0
-// in the reserved file, every other in the English file.
+// Every text the windows fetch by literal section and key, or name as a text
+// constant, exists: section 0 in the reserved file, every other in the English
+// file.
 TEST(LanguageResources, EveryTextIdentifierUsedInTheCodeExists) {
   const qvr::lang::TTextTable reserved = TableOf(SourceFile("languagereserved.ini"));
   const qvr::lang::TTextTable english = TableOf(SourceFile("english.ini"));
-  static const QRegularExpression call(QStringLiteral(R"(GetLangText(?:Replace)?\(\s*(\d+)\s*,\s*(\d+)\s*[,)])"));
-  int calls = 0;
-  for (const char* folder : {"app", "dialogs"}) {
+  static const QRegularExpression identifier(QStringLiteral(
+      R"((?:GetLangText(?:Replace)?\(|TTextId\s+\w+\s*\{)\s*(\d+)\s*,\s*(\d+)\s*[,)}])"));
+  int uses = 0;
+  for (const char* folder : {"app", "dialogs", "core"}) {
     QDirIterator it(QStringLiteral(QVR_TEST_SOURCE_DIR "/") + QLatin1String(folder), {"*.cpp", "*.h"}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -179,18 +203,18 @@ TEST(LanguageResources, EveryTextIdentifierUsedInTheCodeExists) {
       QFile file(path);
       ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
       const QString source = QString::fromUtf8(file.readAll());
-      for (auto m = call.globalMatch(source); m.hasNext();) {
+      for (auto m = identifier.globalMatch(source); m.hasNext();) {
         const auto match = m.next();
         const QString section = match.captured(1), key = match.captured(2);
         const auto& table = section == QLatin1String("0") ? reserved : english;
         EXPECT_FALSE(table.Value(section, key).isEmpty())
-            << QDir(QStringLiteral(QVR_TEST_SOURCE_DIR)).relativeFilePath(path).toStdString() << ": text " << section.toStdString()
-            << "-" << key.toStdString();
-        ++calls;
+            << QDir(QStringLiteral(QVR_TEST_SOURCE_DIR)).relativeFilePath(path).toStdString() << ": text "
+            << section.toStdString() << "-" << key.toStdString();
+        ++uses;
       }
     }
   }
-  EXPECT_GT(calls, 50);  // the scan found the calls at all
+  EXPECT_GT(uses, 200);  // the scan found the calls and the constants at all
 }
 
 TEST(LanguageResources, EnglishFileHasEverySectionInOrderWithItsRemark) {

@@ -94,6 +94,9 @@ class CdConverter {
       }
       swr_.reset(raw);
       if (in_.rate != static_cast<int>(kCdRate)) {
+        // Resampling in float: with 16-bit samples the SoX resampler adds
+        // random dither, and a track must come out the same every time.
+        av_opt_set_sample_fmt(raw, "internal_sample_fmt", AV_SAMPLE_FMT_FLTP, 0);
         if (soxr) {
           av_opt_set_int(raw, "resampler", SWR_ENGINE_SOXR, 0);
           av_opt_set_double(raw, "precision", 28, 0);
