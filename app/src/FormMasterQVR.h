@@ -249,6 +249,8 @@ class TFormMasterQVR : public QMainWindow {
   void ActionBurnExecute();
   void ActionBurnAudioExecute();
   void ActionBurnISOExecute();
+  // Burns an ISO image file; asks for one when `file` is empty (the command line passes one).
+  void StartImageBurn(const QString& file);
   void ActionSaveISOExecute();
   void ActionImportSessionExecute();
   void ActionEraseDiscExecute();

@@ -7,7 +7,8 @@
 
 void TFormMasterQVR::ActionBurnExecute() { DataBurnFlow->StartDataBurn(false); }
 void TFormMasterQVR::ActionBurnAudioExecute() {}
-void TFormMasterQVR::ActionBurnISOExecute() { DataBurnFlow->StartImageBurn({}); }
+void TFormMasterQVR::ActionBurnISOExecute() { StartImageBurn({}); }
+void TFormMasterQVR::StartImageBurn(const QString& file) { DataBurnFlow->StartImageBurn(file); }
 void TFormMasterQVR::ActionSaveISOExecute() { DataBurnFlow->StartDataBurn(true); }
 void TFormMasterQVR::ActionImportSessionExecute() { DataBurnFlow->ActionImportSession(); }
 void TFormMasterQVR::ActionEraseDiscExecute() { DrivePanelController->ActionEraseDisc(); }
