@@ -24,7 +24,7 @@ void TFormMasterQVR::InitDataBurner() {
   MediumWatch->Start();
 }
 void TFormMasterQVR::InitAudioBurner() {}
-bool TFormMasterQVR::ProgressWindowExists() const { return !FormBurnInProgress.isNull(); }
+bool TFormMasterQVR::ProgressWindowExists() const { return ProgressWindow() != nullptr; }
 
 void TFormMasterQVR::CreateAudioWorkflow() {}
 void TFormMasterQVR::ReportMissingLibraries() {}

@@ -20,7 +20,7 @@ void TFormMasterQVR::LogMessage(const QString& text, bool no_break, bool with_ti
   fragment += text;
   if (!no_break) fragment += QStringLiteral("<br>");
   // The progress window shows the same lines while it is open.
-  if (FormBurnInProgress) FormBurnInProgress->AppendLog(fragment);
+  if (TFormBurnInProgress* progress = ProgressWindow()) progress->AppendLog(fragment);
   if (FirstShowPending) {
     PendingLogHtml += fragment;
   } else {

@@ -10,6 +10,7 @@
 #include "small/FormDrop.h"
 
 TFormBurnInProgress* TFormMasterQVR::ShowProgressWindow(TProgressMode mode, std::unique_ptr<TProgressSource> source) {
+  if (FormBurnInProgress && FormBurnInProgress->Closed()) FormBurnInProgress = nullptr;
   if (!FormBurnInProgress) {
     TProgressHost host;
     host.AskYesNo = [this](const QString& caption, const QString& text) { return AskYesNo(caption, text); };
@@ -31,7 +32,9 @@ TFormBurnInProgress* TFormMasterQVR::ShowProgressWindow(TProgressMode mode, std:
   return FormBurnInProgress;
 }
 
-TFormBurnInProgress* TFormMasterQVR::ProgressWindow() const { return FormBurnInProgress; }
+TFormBurnInProgress* TFormMasterQVR::ProgressWindow() const {
+  return FormBurnInProgress && !FormBurnInProgress->Closed() ? FormBurnInProgress.data() : nullptr;
+}
 
 void TFormMasterQVR::ShowMainWindow() {
   show();

@@ -22,6 +22,7 @@
 #include "qvr/data/disc_burner.h"
 #include "qvr/data/source_tree.h"
 #include "qvr/data/text.h"
+#include "help_texts.h"
 
 namespace qvr::cli {
 
@@ -147,11 +148,6 @@ bool WriteDigestList(TDiscBurner& burner, const std::string& file, std::string& 
 }
 
 int BuildIso(CommandContext& ctx) {
-  for (const std::string& a : ctx.args)
-    if (a == "--help" || a == "-h") {
-      ctx.out << kUsage;
-      return 0;
-    }
   Options o;
   if (!ParseOptions(ctx.args, o, ctx.err)) return 2;
   int64_t sourceDateEpoch = 0;
@@ -245,7 +241,7 @@ int BuildIso(CommandContext& ctx) {
   return 0;
 }
 
-const Registrar kBuildIso({"build-iso", "build an ISO 9660/Joliet image from files and folders", BuildIso});
+const Registrar kBuildIso({"build-iso", "build an ISO 9660/Joliet image from files and folders", BuildIso, help::kBuildIso});
 
 }  // namespace
 

@@ -404,6 +404,7 @@ void TFormBurnInProgress::closeEvent(QCloseEvent* event) {
   if (closing_by_program_) {
     TimerProgress->stop();
     event->accept();
+    closed_ = true;
     deleteLater();
     return;
   }
@@ -417,6 +418,7 @@ void TFormBurnInProgress::closeEvent(QCloseEvent* event) {
   if (source_) source_->Abort();
   TimerProgress->stop();
   event->accept();
+  closed_ = true;
   if (host_.ClosedByUser) host_.ClosedByUser();
   deleteLater();
 }

@@ -94,6 +94,8 @@ class TFormBurnInProgress : public QDialog {
   QString LogHtml() const { return log_html_; }
   // Closes without asking; the completion steps use it.
   void CloseByProgram();
+  // True once the window has closed (it is deleted at the next turn of the event loop).
+  bool Closed() const { return closed_; }
 
   // Check boxes read by the completion steps.
   bool EjectTicked() const;
@@ -145,6 +147,7 @@ class TFormBurnInProgress : public QDialog {
   TProgressMode mode_ = TProgressMode::None;
   TTimeEstimator estimator_;
   bool closing_by_program_ = false;
+  bool closed_ = false;
   bool blink_ = false;
   QString log_html_;
 

@@ -332,7 +332,9 @@ class CompilationTest : public QObject {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("exactly 4 GiB") << qint64(4294967296LL) << true;
-    QTest::newRow("one byte more") << qint64(4294967297LL) << false;
+    QTest::newRow("5 GiB, in several extents") << qint64(5368709120LL) << true;
+    QTest::newRow("all an image can address") << qint64(8796093022208LL) << true;
+    QTest::newRow("one byte more") << qint64(8796093022209LL) << false;
   }
   void fileSizeLimit() {
     QFETCH(qint64, size);

@@ -193,7 +193,7 @@ class MainWindowCompilationTest : public QObject {
   }
 
   void logEscapesValuesButKeepsMarkupOfTexts() {
-    const QString big = MakeFile("<b>huge</b>.iso", 4294967297LL);
+    const QString big = MakeFile("<b>huge</b>.iso", 8796093022209LL);
     window_->AddPathList({big}, false);
     const QString html = window_->LogHtml();
     QVERIFY2(html.contains("Error File: \"" + big.toHtmlEscaped() + "\" is larger"), qPrintable(html));

@@ -17,8 +17,9 @@ enum : int32_t {
 
 // Size argument of AddQueuePath meaning "read it from the file system".
 inline constexpr uint64_t kSizeUnknown = ~uint64_t{0};
-// The largest file a compilation accepts.
-inline constexpr uint64_t kMaxFileSize = 4294967296ULL;
+// The largest file a compilation accepts: what an image of 2^32 sectors of
+// 2048 bytes can address. Files of 4 GiB and more are written in several extents.
+inline constexpr uint64_t kMaxFileSize = 8796093022208ULL;
 // Longest name of a compilation item.
 inline constexpr int kMaxItemName = 106;
 

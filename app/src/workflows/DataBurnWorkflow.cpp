@@ -40,6 +40,12 @@ TDataBurnWorkflow::TDataBurnWorkflow(TFormMasterQVR& form, TDrivePanel& panel)
   TimerWriteDone->setSingleShot(true);
   TimerWriteDone->setInterval(100);
   connect(TimerWriteDone, &QTimer::timeout, this, &TDataBurnWorkflow::TimerWriteDoneTimer);
+  SourceReadable = [](const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+  };
 }
 
 void TDataBurnWorkflow::Attach(data::TDiscBurner& burner) {
@@ -47,11 +53,7 @@ void TDataBurnWorkflow::Attach(data::TDiscBurner& burner) {
   burner.SetOnAddFile([this](const void*, const std::string* path, const data::FindRecord&, bool& skip) {
     if (!path) return;
     // A file that cannot be opened now would fail the burn halfway; leave it out.
-    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      ::close(fd);
-      return;
-    }
+    if (SourceReadable(*path)) return;
     skip = true;
     LogText(19, {QStringLiteral("<#filename>=") + QString::fromStdString(*path).toHtmlEscaped()});
   });
@@ -61,12 +63,6 @@ void TDataBurnWorkflow::Attach(data::TDiscBurner& burner) {
 
 void TDataBurnWorkflow::LogText(int key, const QStringList& values) {
   form_.LogMessage(values.isEmpty() ? form_.GetLangText(11, key) : form_.GetLangTextReplace(11, key, values));
-}
-
-// Reads the engine's error once (reading clears it) and logs it when there is one.
-void TDataBurnWorkflow::LogEngineError() {
-  const QString error = QString::fromStdString(burner_->GetErrorText()).trimmed();
-  if (!error.isEmpty()) LogText(42, {QStringLiteral("<#error>=") + error.toHtmlEscaped()});
 }
 
 QString TDataBurnWorkflow::VolumeLabel() const {
@@ -204,14 +200,17 @@ bool TDataBurnWorkflow::PrepareDataBurn(bool build, QString& file) {
   if (build) {
     LogText(8);
     image_path_ = file;
+    refusal_error_.clear();
     const bool started = burner_->SaveImageFile(QFile::encodeName(file).toStdString());
+    const QString reason = refusal_error_ =
+        started ? QString() : QString::fromStdString(burner_->GetErrorText()).trimmed();
     Pump();
     if (TFormBurnInProgress* w = form_.ProgressWindow()) w->SetProgress(burner_->GetImageSectors(), 0);
     if (started) {
       LogText(86, {QStringLiteral("<#size>=") + size});
     } else {
       // The window stays open for the user; the engine's reason goes to the log.
-      LogEngineError();
+      if (!reason.isEmpty()) LogText(42, {QStringLiteral("<#error>=") + reason.toHtmlEscaped()});
       building_image_ = false;
     }
     return true;
@@ -223,10 +222,13 @@ bool TDataBurnWorkflow::PrepareDataBurn(bool build, QString& file) {
   LogText(10, {QStringLiteral("<#device>=") + QString::fromStdString(form_.Settings().DriveName).toHtmlEscaped()});
   LogText(26, {QStringLiteral("<#medium>=") + panel_.CurrentMediumName(),
                QStringLiteral("<#speed>=") + panel_.CurrentSpeedText()});
+  refusal_error_.clear();
   if (!burner_->BurnImageTree()) {
+    // The engine's own end-of-job event may be pending; the reason is read before it can take it.
+    const QString reason = refusal_error_ = QString::fromStdString(burner_->GetErrorText()).trimmed();
     Pump();
     LogText(45);
-    LogEngineError();
+    if (!reason.isEmpty()) LogText(42, {QStringLiteral("<#error>=") + reason.toHtmlEscaped()});
     panel_.ReleaseDrive();
     drive_held_ = false;
   }
@@ -297,6 +299,7 @@ void TDataBurnWorkflow::StartImageBurn(QString file) {
   Pump();
   burner_->SetVolumeID(VolumeLabel().toStdString());
   panel_.ApplyBurnerSettings();
+  refusal_error_.clear();
   if (burner_->BurnImageFile(QFile::encodeName(file).toStdString())) {
     Pump();
     if (TFormBurnInProgress* w = form_.ProgressWindow()) w->SetProgress(burner_->GetImageSectors(), 0);
@@ -305,9 +308,10 @@ void TDataBurnWorkflow::StartImageBurn(QString file) {
     LogText(93, {QStringLiteral("<#medium>=") + panel_.CurrentMediumName(),
                  QStringLiteral("<#speed>=") + panel_.CurrentSpeedText()});
   } else {
+    const QString reason = refusal_error_ = QString::fromStdString(burner_->GetErrorText()).trimmed();
     Pump();
     LogText(94);
-    LogEngineError();
+    if (!reason.isEmpty()) LogText(42, {QStringLiteral("<#error>=") + reason.toHtmlEscaped()});
     burning_image_ = false;
     panel_.ReleaseDrive();
     drive_held_ = false;
@@ -318,8 +322,11 @@ void TDataBurnWorkflow::StartImageBurn(QString file) {
 
 void TDataBurnWorkflow::WriteDone(bool failed) {
   write_error_ = failed ? QString::fromStdString(burner_->GetErrorText()) : QString();
-  // A failure whose text the engine had already handed out still counts as a failure.
+  // When the engine refused to start, its reason was read then; what is left now would be an
+  // older drive status, not the cause.
+  if (failed && !refusal_error_.isEmpty()) write_error_ = refusal_error_;
   if (failed && write_error_.trimmed().isEmpty()) write_error_ = QStringLiteral("Unknown/No Error!");
+  refusal_error_.clear();
   imported_session_ = 0;
   TimerWriteDone->start();
 }

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 class QElapsedTimer;
 class QTimer;
@@ -43,6 +45,8 @@ class TDataBurnWorkflow : public QObject {
   bool BuildingImageFile() const { return building_image_; }
   bool BurningImageFile() const { return burning_image_; }
   const QString& WriteErrorText() const { return write_error_; }
+  // Whether a source file can be read now; by default it is opened and closed again.
+  std::function<bool(const std::string& path)> SourceReadable;
   // Runs the write completion at once (the one-shot timer calls it).
   void TimerWriteDoneTimer();
 
@@ -57,7 +61,6 @@ class TDataBurnWorkflow : public QObject {
   void ClosePrograssAndShowMain();
   QString VolumeLabel() const;
   void LogText(int key, const QStringList& values = {});
-  void LogEngineError();
 
   TFormMasterQVR& form_;
   TDrivePanel& panel_;
@@ -68,6 +71,7 @@ class TDataBurnWorkflow : public QObject {
   bool burning_image_ = false;
   bool drive_held_ = false;
   QString write_error_;
+  QString refusal_error_;  // the engine's reason when it refused to start
   QString image_path_;
   qint64 last_pump_ = 0;
   const QElapsedTimer* pump_clock_ = nullptr;  // set while the tree is handed over
