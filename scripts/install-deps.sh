@@ -12,7 +12,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xorriso genisoimage p7zip-full libarchive-tools python3-pycdlib udftools
   ffmpeg sox xvfb xauth
-  poppler-utils imagemagick dpkg-dev fakeroot
+  poppler-utils imagemagick dpkg-dev
+  clang libclang-rt-14-dev
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

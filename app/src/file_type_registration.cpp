@@ -1,6 +1,7 @@
 #include "file_type_registration.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -36,7 +37,19 @@ void RunIfPresent(const QString& program, const QStringList& arguments) {
 
 }  // namespace
 
+bool InstalledSystemWide() {
+  const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation).mid(1);
+  for (const QString& folder : folders) {
+    if (QFileInfo::exists(folder + QStringLiteral("/applications/quorvella.desktop")) &&
+        QFileInfo::exists(folder + QStringLiteral("/mime/packages/quorvella.xml")))
+      return true;
+  }
+  return false;
+}
+
 void RegisterFileType(const QString& executable) {
+  // An installed package already carries the desktop entry and the MIME type.
+  if (InstalledSystemWide()) return;
   const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (data.isEmpty()) return;
   const QString mime_xml = QStringLiteral(

@@ -23,10 +23,19 @@ void PrintUsage(std::ostream& out) {
     out << ' ' << c.summary << "\n";
   }
   out << "  --version      print the version and exit\n"
-         "  --help         print this help and exit\n";
+         "  --help         print this help and exit\n"
+         "\nqvr COMMAND --help shows a command's options and an example; docs/qvr.md is the guide.\n";
 }
 
 }  // namespace
+
+bool AsksForHelp(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "--") return false;
+    if (a == "--help" || a == "-h") return true;
+  }
+  return false;
+}
 
 void RegisterCommand(Command command) { Registry().push_back(std::move(command)); }
 
@@ -49,6 +58,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   for (const Command& c : Registry()) {
     if (c.name == word) {
       CommandContext context{std::vector<std::string>(args.begin() + 1, args.end()), out, err};
+      // Help never runs the command, whatever else the line holds.
+      if (!c.help.empty() && AsksForHelp(context.args)) {
+        out << c.help;
+        return 0;
+      }
       return c.run(context);
     }
   }

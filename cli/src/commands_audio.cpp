@@ -1,29 +1,47 @@
-// qvr audio: burns WAVE files (44.1 kHz, 16-bit, stereo) as an audio CD, one
-// track per file, disc-at-once by default or track-at-once with --tao.
+// qvr audio: burns audio files as an audio CD, one track per file,
+// disc-at-once by default or track-at-once with --tao. Files that are not
+// already 44.1 kHz 16-bit stereo WAVE are decoded first into a temporary
+// folder that is removed afterwards; playlists stand for their entries.
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <ostream>
+#include <unistd.h>
 
 #include "qvr/audio/cue_burner.h"
+#include "qvr/audio/decoder/audio_file_decoder.h"
+#include "qvr/audio/decoder/audio_sources.h"
+#include "qvr/audio/decoder/decode_batch.h"
+#include "qvr/audio/decoder/temp_wave_names.h"
 #include "qvr/cli/cli.h"
+#include "qvr/cli/interrupt_scope.h"
 
 namespace qvr::cli {
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: qvr audio [-d NAME] [--tao] [--pregap-ms N] [--finalize] [--speed X] [--aspi] [-v] WAV...\n"
+    "Usage: qvr audio [-d NAME] [--tao] [--pregap-ms N] [--finalize] [--speed X] [--aspi] [-v] FILE...\n"
+    "  FILE            audio files (WAV, FLAC, MP3, Ogg, Opus, M4A, WMA, WavPack, APE, MPC, AIFF ...)\n"
+    "                  or playlists (M3U, M3U8, ASX); each file becomes one track\n"
     "  -d NAME         the drive: its letter (D), its number in the drive list (0), or its id (1:0:0)\n"
     "  --tao           track-at-once instead of disc-at-once\n"
     "  --pregap-ms N   pause before every track in milliseconds (default 2000)\n"
     "  --finalize      close the disc after a track-at-once burn\n"
     "  --speed X       write speed as a multiple of 1X (176.46 kB/s); 0 or max for the fastest\n"
     "  --aspi          use the ASPI library before the drives of this machine\n"
-    "  -v              show the drive's diagnostic messages\n";
+    "  --title TEXT    the disc's title, written as CD-TEXT (disc-at-once only)\n"
+    "  --performer TEXT the disc's performer, written as CD-TEXT; each track's title and\n"
+    "                  performer come from the file's tags\n"
+    "  -v              show the drive's diagnostic messages\n"
+    "Example: qvr audio -d D intro.flac songs.m3u8 outro.mp3\n";
 
 int Fail(CommandContext& ctx, const std::string& message) {
   ctx.err << "qvr audio: " << message << "\n";
@@ -38,6 +56,8 @@ struct Options {
   std::uint16_t speed_kbps = 0;
   bool aspi = false;
   bool verbose = false;
+  std::string title;
+  std::string performer;
   std::vector<std::string> files;
 };
 
@@ -59,6 +79,10 @@ bool ParseOptions(CommandContext& ctx, Options& o, std::string& error) {
       o.finalize = true;
     } else if (w == "--aspi") {
       o.aspi = true;
+    } else if (w == "--title") {
+      if (!value(o.title)) return error = "--title needs a text", false;
+    } else if (w == "--performer") {
+      if (!value(o.performer)) return error = "--performer needs a text", false;
     } else if (w == "-v") {
       o.verbose = true;
     } else if (w == "--pregap-ms") {
@@ -81,7 +105,7 @@ bool ParseOptions(CommandContext& ctx, Options& o, std::string& error) {
       o.files.push_back(w);
     }
   }
-  if (o.files.empty()) return error = "no WAV files given", false;
+  if (o.files.empty()) return error = "no audio files given", false;
   return true;
 }
 
@@ -125,6 +149,68 @@ Position PositionOf(const audio::BurnPlan& plan, std::uint64_t offset) {
   return p;
 }
 
+// A private folder for the decoded tracks under $TMPDIR; removed with the
+// files the decoder made in it, whatever way the command ends.
+class TempAudioFolder {
+ public:
+  TempAudioFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/qvr-audio-XXXXXX";
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~TempAudioFolder() {
+    if (path_.empty()) return;
+    audio::decoder::RemoveTempWaves(path_);
+    ::rmdir(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string BaseName(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  if (const std::size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+// The file the user named for a track's WAVE file.
+const std::string& SourceOf(const audio::decoder::BatchOutcome& decoded, const std::string& wave) {
+  for (const audio::decoder::BatchTrack& t : decoded.tracks) {
+    if (t.wave == wave) return t.source;
+  }
+  return wave;
+}
+
+// Decodes the sources that are not CD WAVE files yet, with a progress line
+// every 5 per cent; Ctrl-C stops it. Empty `error` and the tracks on success.
+audio::decoder::BatchOutcome DecodeSources(CommandContext& ctx, const std::vector<std::string>& files,
+                                           const std::string& folder) {
+  std::atomic<bool> cancel{false};
+  std::vector<double> shares(files.size(), 0.0);
+  int shown = -1;
+  audio::decoder::BatchControl control;
+  control.cancel = &cancel;
+  control.progress = [&](std::size_t index, double share) {
+    if (InterruptScope::Requested()) cancel = true;
+    shares[index] = share;
+    double sum = 0;
+    for (double s : shares) sum += s;
+    const int percent = static_cast<int>(sum * 100 / static_cast<double>(files.size()));
+    if (percent / 5 != shown / 5) {
+      shown = percent;
+      ctx.out << "decoding " << percent << "%\n" << std::flush;
+    }
+  };
+  control.done = [&](std::size_t, const audio::decoder::BatchTrack& track) {
+    if (!track.used_as_is) ctx.out << "\"" << BaseName(track.source) << "\" converted\n";
+  };
+  audio::decoder::BatchOutcome outcome = audio::decoder::DecodeBatch(files, folder, control);
+  if (outcome.cancelled) outcome.error = "decoding aborted; nothing was written";
+  return outcome;
+}
+
 int RunAudio(CommandContext& ctx) {
   if (!ctx.args.empty() && (ctx.args[0] == "--help" || ctx.args[0] == "-h")) {
     ctx.out << kUsage;
@@ -136,6 +222,10 @@ int RunAudio(CommandContext& ctx) {
     ctx.err << "qvr audio: " << error << "\n" << kUsage;
     return 2;
   }
+
+  const audio::decoder::SourceList sources = audio::decoder::ExpandSources(o.files);
+  if (!sources.ok) return Fail(ctx, sources.error);
+  if (sources.files.empty()) return Fail(ctx, "the playlists name no audio files");
 
   audio::TCueBurner burner;
   std::mutex mutex;
@@ -174,25 +264,42 @@ int RunAudio(CommandContext& ctx) {
 
   const std::uint8_t medium = burner.GetMediumType();
   if (medium != audio::kMediumCdR && medium != audio::kMediumCdRw) {
+    // The medium is checked before anything is decoded.
+    if (!burner.TestUnitReady() && burner.LastOutcome().asc() == 0x3A) return Fail(ctx, "no disc in the drive " + id);
     return Fail(ctx, std::string("the disc is ") + audio::MediumTypeNames[medium & 0x0F] +
                          "; audio needs a CD-R or CD-RW");
   }
 
+  const InterruptScope interrupts;
+  const TempAudioFolder temp;
+  if (temp.path().empty()) return Fail(ctx, std::string("cannot create a temporary folder: ") + std::strerror(errno));
+  const audio::decoder::BatchOutcome decoded = DecodeSources(ctx, sources.files, temp.path());
+  if (!decoded.ok) return Fail(ctx, decoded.error);
+
   burner.ClearCompilation();
   const auto pregap = static_cast<std::uint32_t>(o.pregap_ms * 75 / 1000);
-  for (const std::string& file : o.files) {
-    if (!burner.AddFile(file, audio::kFileWave)) return Fail(ctx, burner.Compilation().last_error());
+  std::uint64_t audio_bytes = 0;
+  for (const audio::decoder::BatchTrack& track : decoded.tracks) {
+    if (!burner.AddFile(track.wave, audio::kFileWave)) return Fail(ctx, burner.Compilation().last_error());
+    const audio::decoder::AudioTags tags = audio::decoder::ReadAudioTags(track.source);
+    burner.TrackTexts.push_back({tags.title, tags.performer});
+    audio_bytes += burner.Compilation().files().back().data_bytes;
     burner.AddTrack(audio::TTrackType::ttAudio);
     burner.AddIndex(0, 0, 0);
     burner.SetPregap(pregap);
   }
+  burner.CDTitle = o.title;
+  burner.CDPerformer = o.performer;
+  audio::CdText text{o.title, o.performer, {}, burner.TrackTexts};
+  if (o.tao && !text.Empty()) ctx.out << "CD-TEXT is written only disc-at-once: this disc gets none\n";
   burner.SetCacheSize(8ull << 20);
   burner.WriteMethod = o.tao ? audio::TWriteMethod::wmTAO : audio::TWriteMethod::wmDAO;
   burner.FinalizeDisc = o.finalize;
   burner.SetReadSpeed(0);
   burner.SetWriteSpeed(o.speed_kbps);
 
-  ctx.out << "Writing " << o.files.size() << " track" << (o.files.size() == 1 ? "" : "s") << " to " << id
+  const std::size_t tracks = decoded.tracks.size();
+  ctx.out << "Writing " << tracks << " track" << (tracks == 1 ? "" : "s") << " to " << id
           << (o.tao ? " track-at-once" : " disc-at-once") << "\n";
   if (!burner.Burn()) {
     std::string text = burner.LastError();
@@ -207,21 +314,24 @@ int RunAudio(CommandContext& ctx) {
       std::unique_lock lock(mutex);
       if (done_cv.wait_for(lock, std::chrono::milliseconds(250), [&] { return done; })) break;
     }
+    if (InterruptScope::Requested()) burner.Abort();
     const std::uint64_t written = burner.BytesWritten();
     const Position p = PositionOf(burner.Plan(), written > lead ? written - lead : 0);
     const int tenth = total ? static_cast<int>(written * 10 / total) : 0;
     if (p.track != shown_track || tenth != shown_tenth) {
       std::lock_guard lock(mutex);
-      ctx.out << "track " << std::min<std::size_t>(p.track, o.files.size()) << "/" << o.files.size() << " "
-              << p.file << " " << (total ? written * 100 / total : 0) << "%\n";
+      ctx.out << "track " << std::min<std::size_t>(p.track, tracks) << "/" << tracks << " "
+              << SourceOf(decoded, p.file) << " " << (total ? written * 100 / total : 0) << "%\n";
       shown_track = p.track;
       shown_tenth = tenth;
     }
   }
   burner.WaitForJob();
   if (!job_error.empty()) return Fail(ctx, job_error);
-  ctx.out << "Done: " << o.files.size() << " track" << (o.files.size() == 1 ? "" : "s") << ", "
-          << (burner.BytesWritten() - lead) / 176400 << " s of audio\n";
+  // The playing time is the tracks' own, without pauses and lead-in.
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(audio_bytes) / 176400.0);
+  ctx.out << "Done: " << tracks << " track" << (tracks == 1 ? "" : "s") << ", " << seconds << " s of audio\n";
   return 0;
 }
 

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <ostream>
@@ -16,9 +18,11 @@
 #include "qvr/cli/cli.h"
 #include "qvr/cli/engine_errors.h"
 #include "qvr/cli/interrupt_scope.h"
+#include "qvr/data/digest_list.h"
 #include "qvr/data/disc_burner.h"
 #include "qvr/data/source_tree.h"
 #include "qvr/data/text.h"
+#include "help_texts.h"
 
 namespace qvr::cli {
 
@@ -31,15 +35,18 @@ using data::TDirEntry;
 struct Options {
   std::string output;
   std::string volumeId;
-  bool joliet = true, iso1999 = false, udf = false, quiet = false;
+  bool joliet = true, iso1999 = false, udf = false, rock = false, reproducible = false, quiet = false;
   std::string boot;
+  std::string md5List;
   uint32_t cacheMiB = 32;
   std::vector<std::string> paths;
 };
 
 const char kUsage[] =
     "Usage: qvr build-iso -o FILE [--volume-id TEXT] [--no-joliet] [--iso9660-1999] [--udf]\n"
-    "                     [--boot FILE] [--cache-mb N] [--quiet] PATH...\n";
+    "                     [--rock|--no-rock] [--reproducible] [--md5-list FILE] [--boot FILE] [--cache-mb N]\n"
+    "                     [--quiet] PATH...\n"
+    "With SOURCE_DATE_EPOCH set (or --reproducible) the same files give the same image bytes.\n";
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::ostream& err) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -58,6 +65,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::ostream
       if (!value(o.volumeId)) return false;
     } else if (a == "--boot") {
       if (!value(o.boot)) return false;
+    } else if (a == "--md5-list") {
+      if (!value(o.md5List)) return false;
     } else if (a == "--cache-mb") {
       std::string n;
       if (!value(n)) return false;
@@ -74,6 +83,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::ostream
       o.iso1999 = true;
     } else if (a == "--udf") {
       o.udf = true;
+    } else if (a == "--rock" || a == "--no-rock") {
+      o.rock = a == "--rock";
+    } else if (a == "--reproducible") {
+      o.reproducible = true;
     } else if (a == "--quiet" || a == "-q") {
       o.quiet = true;
     } else if (a == "--") {
@@ -105,19 +118,58 @@ void ShowProgress(std::ostream& err, uint32_t written, uint32_t total, double se
   err << line << std::flush;
 }
 
-int BuildIso(CommandContext& ctx) {
-  for (const std::string& a : ctx.args)
-    if (a == "--help" || a == "-h") {
-      ctx.out << kUsage;
-      return 0;
+// Writes the digests taken while the image was written, in md5sum format,
+// through a side file renamed over the target (an old list is never left half
+// overwritten).
+bool WriteDigestList(TDiscBurner& burner, const std::string& file, std::string& error) {
+  std::vector<data::DigestLine> lines;
+  if (!data::TreeDigests(burner.Tree(), lines)) {
+    error = "a file has no digest";
+    return false;
+  }
+  const std::string text = data::FormatDigestList(lines);
+  const std::string side = file + ".part";
+  {
+    std::ofstream out(side, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) {
+      std::remove(side.c_str());
+      error = "cannot write " + file;
+      return false;
     }
+  }
+  if (std::rename(side.c_str(), file.c_str()) != 0) {
+    std::remove(side.c_str());
+    error = "cannot write " + file;
+    return false;
+  }
+  return true;
+}
+
+int BuildIso(CommandContext& ctx) {
   Options o;
   if (!ParseOptions(ctx.args, o, ctx.err)) return 2;
+  int64_t sourceDateEpoch = 0;
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
+    char* end = nullptr;
+    const long long seconds = std::strtoll(epoch, &end, 10);
+    if (*end != '\0' || seconds <= 0) {
+      ctx.err << "qvr build-iso: SOURCE_DATE_EPOCH must be a positive number of seconds\n";
+      return 2;
+    }
+    sourceDateEpoch = seconds;
+    o.reproducible = true;
+  }
 
   TDiscBurner burner;
   burner.JolietFileSystem = o.joliet;
   burner.ISO9660v1999FS = o.iso1999;
   burner.UDFBridge = o.udf;
+  burner.RockRidge = o.rock;
+  burner.Reproducible = o.reproducible;
+  burner.DigestWhileWriting = !o.md5List.empty();
+  burner.SourceDateEpoch = sourceDateEpoch;
   burner.SetCacheSize(o.cacheMiB);
   burner.SetVolumeID(o.volumeId);
   burner.ClearAll();
@@ -173,6 +225,13 @@ int BuildIso(CommandContext& ctx) {
     ctx.err << "qvr build-iso: " << EngineFailureText(burner) << "\n";
     return 1;
   }
+  if (!o.md5List.empty()) {
+    std::string error;
+    if (!WriteDigestList(burner, o.md5List, error)) {
+      ctx.err << "qvr build-iso: the image is written, but not the digest list: " << error << "\n";
+      return 1;
+    }
+  }
   if (!o.quiet) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ctx.out << "Wrote " << o.output << ": " << burner.GetImageSectors() << " sectors, " << burner.GetFileCount()
@@ -182,7 +241,7 @@ int BuildIso(CommandContext& ctx) {
   return 0;
 }
 
-const Registrar kBuildIso({"build-iso", "build an ISO 9660/Joliet image from files and folders", BuildIso});
+const Registrar kBuildIso({"build-iso", "build an ISO 9660/Joliet image from files and folders", BuildIso, help::kBuildIso});
 
 }  // namespace
 

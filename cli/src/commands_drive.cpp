@@ -9,8 +9,12 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -20,13 +24,18 @@
 #include "qvr/cli/cli.h"
 #include "qvr/cli/engine_errors.h"
 #include "qvr/cli/interrupt_scope.h"
+#include "qvr/cli/progress_line.h"
+#include "qvr/data/digest_list.h"
 #include "qvr/data/disc_burner.h"
 #include "qvr/data/drive_model.h"
+#include "qvr/data/byte_fields.h"
+#include "qvr/data/image_probe.h"
 #include "qvr/data/media_type.h"
 #include "qvr/data/mmc_commands.h"
 #include "qvr/data/sense_text.h"
 #include "qvr/data/source_tree.h"
 #include "qvr/data/text.h"
+#include "help_texts.h"
 
 namespace qvr::cli {
 
@@ -45,8 +54,9 @@ struct Completion {
     failed = f;
     cv.notify_all();
   }
-  // Waits, calling tick every 250 ms; Ctrl-C aborts the burner.
+  // Waits, calling tick at once and every 250 ms; Ctrl-C aborts the burner.
   bool Wait(TDiscBurner& burner, const std::function<void()>& tick) {
+    tick();
     std::unique_lock lock(m);
     while (!cv.wait_for(lock, std::chrono::milliseconds(250), [this] { return done; })) {
       if (InterruptScope::Requested()) burner.Abort();
@@ -138,36 +148,88 @@ std::string Megabytes(uint64_t sectors) {
   return text;
 }
 
-// One progress line: written/total MB, speed in KB/s and X, drive and software buffer.
-void ShowProgress(CommandContext& ctx, TDiscBurner& burner, uint8_t media, uint32_t total, uint64_t cacheBytes) {
-  if (&ctx.err != &std::cerr || !::isatty(STDERR_FILENO)) return;
+bool OnTerminal(CommandContext& ctx) { return &ctx.err == &std::cerr && ::isatty(STDERR_FILENO); }
+
+// Seconds since the command's progress began.
+class Stopwatch {
+ public:
+  double operator()() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// Written/total MB, speed in KB/s and X, drive and software buffer.
+std::string WriteFigures(TDiscBurner& burner, uint8_t media, uint32_t total, uint64_t cacheBytes) {
   const uint32_t written = burner.GetWrittenSectors();
   const uint16_t rate = burner.GetWriteRate();
   const uint32_t driveSize = burner.GetDriveBufferSize(), driveUsed = burner.GetDriveBufferUsed();
   const int drivePercent = driveSize ? static_cast<int>(uint64_t{driveUsed} * 100 / driveSize) : 0;
   const int cachePercent = cacheBytes ? static_cast<int>(uint64_t{burner.GetCacheFill()} * 100 / cacheBytes) : 0;
   char line[200];
-  std::snprintf(line, sizeof line, "\r%s/%s MB  %5u KB/s (%.1fX)  drive buffer %3d%%  buffer %3d%% ",
+  std::snprintf(line, sizeof line, "%s/%s MB  %u KB/s (%.1fX)  drive buffer %d%%  buffer %d%%",
                 Megabytes(written).c_str(), Megabytes(total).c_str(), rate, rate / data::OneXSpeed(media),
                 drivePercent, cachePercent);
-  ctx.err << line << std::flush;
+  return line;
 }
 
-void EndProgress(CommandContext& ctx) {
-  if (&ctx.err == &std::cerr && ::isatty(STDERR_FILENO)) ctx.err << "\n";
+bool IsRewritable(uint8_t media) {
+  return media == data::MediaCdRw || media == data::MediaDvdRwRestricted || media == data::MediaDvdRwSequential ||
+         media == data::MediaDvdPlusRw || media == data::MediaDvdRam || media == data::MediaBdRe;
 }
+
+// What Ctrl+C left on the disc, as the last line of an aborted burn.
+std::string AbortedBurnText(uint8_t media, bool testWrite, uint32_t written) {
+  const std::string name = data::MediaTypeName(media);
+  if (testWrite) return "Aborted: test write, the disc was not changed";
+  if (written == 0) return "Aborted before anything was written: the " + name + " was not changed";
+  if (media == data::MediaCdRw || media == data::MediaDvdRwSequential)
+    return "Aborted: the " + name + " holds a partial track; erase it before reuse";
+  if (IsRewritable(media))
+    return "Aborted: the " + name + " holds a partial image; write it again or erase it before use";
+  return "Aborted: the " + name + " holds a partial track whose files are incomplete; the space it took is lost";
+}
+
+// Exit status after Ctrl+C, as shells report a process ended by SIGINT.
+constexpr int kInterrupted = 130;
+
+struct BurnMode {
+  bool testWrite = false;
+  bool finalize = false;
+};
 
 // Waits for a burn started on burner; prints the outcome. 0 on success.
-int FinishBurn(CommandContext& ctx, TDiscBurner& burner, Completion& done, uint8_t media) {
+int FinishBurn(CommandContext& ctx, TDiscBurner& burner, Completion& done, uint8_t media, BurnMode mode) {
   const uint32_t total = burner.GetImageSectors();
   const uint64_t cacheBytes = uint64_t{burner.CacheSize()} << 20;
-  const bool failed =
-      done.Wait(burner, [&] { ShowProgress(ctx, burner, media, total, cacheBytes); });
+  ProgressLine progress(ctx.err, OnTerminal(ctx));
+  const Stopwatch clock;
+  const bool failed = done.Wait(burner, [&] {
+    if (burner.GetComponentStatus() == static_cast<uint16_t>(data::TComponentStatus::Closing)) {
+      progress.Update(mode.finalize ? "finalizing" : "closing the session", 0, 0, clock());
+      return;
+    }
+    progress.Update(mode.testWrite ? "test writing" : "writing", burner.GetWrittenSectors(), total, clock(),
+                    WriteFigures(burner, media, total, cacheBytes));
+  });
   burner.WaitIdle();
-  EndProgress(ctx);
+  progress.Finish();
   if (failed) {
-    ctx.out << "Burn failed: " << ErrorText(burner) << "\n";
+    uint32_t code = 0;
+    const std::string text = EngineFailureText(burner, &code);
+    if (code == data::OperationAborted || InterruptScope::Requested()) {
+      ctx.out << AbortedBurnText(media, mode.testWrite, burner.GetWrittenSectors()) << "\n";
+      return kInterrupted;
+    }
+    ctx.out << "Burn failed: " << text << "\n";
     return 1;
+  }
+  if (mode.testWrite) {
+    ctx.out << "Test write complete: the disc was not changed (" << burner.GetWrittenSectors()
+            << " sectors simulated)\n";
+    return 0;
   }
   ctx.out << "Burn complete: " << burner.GetWrittenSectors() << " sectors (" << Megabytes(burner.GetWrittenSectors())
           << " MB) written to " << data::MediaTypeName(media) << "\n";
@@ -254,12 +316,15 @@ int Info(CommandContext& ctx) {
 // ---- qvr burn ----
 
 const char kBurnUsage[] =
-    "Usage: qvr burn [-d NAME] [--volume-id TEXT] [--finalize] [--no-joliet] [--import-session N|last]\n"
-    "                [--speed X] [--test-write] [--verify] [--overburn] PATH...\n";
+    "Usage: qvr burn [-d NAME] [--volume-id TEXT] [--finalize] [--no-joliet] [--rock|--no-rock]\n"
+    "                [--import-session N|last]\n"
+    "                [--speed X] [--test-write] [--verify] [--verify-sources] [--overburn] PATH...\n"
+    "--verify compares the disc with digests taken while burning; --verify-sources reads the sources again.\n";
 
 struct BurnOptions {
   std::string volumeId;
   bool finalize = false, joliet = true, testWrite = false, verify = false, overburn = false;
+  bool rock = false, verifySources = false;
   std::optional<int> importSession;  // 0 = last
   double speed = 0;
   std::vector<std::string> paths;
@@ -283,10 +348,14 @@ bool ParseBurn(const std::vector<std::string>& args, BurnOptions& o, std::ostrea
       o.finalize = true;
     } else if (a == "--no-joliet") {
       o.joliet = false;
+    } else if (a == "--rock" || a == "--no-rock") {
+      o.rock = a == "--rock";
     } else if (a == "--test-write") {
       o.testWrite = true;
     } else if (a == "--verify") {
       o.verify = true;
+    } else if (a == "--verify-sources") {
+      o.verify = o.verifySources = true;
     } else if (a == "--overburn") {
       o.overburn = true;
     } else if (a == "--import-session") {
@@ -339,15 +408,27 @@ int Verify(CommandContext& ctx, TDiscBurner& burner) {
       failedFiles.push_back(fileId);
     }
   };
+  uint64_t total = 0;
+  for (const auto& e : burner.Tree().Files())
+    if (!e->SourcePath.empty()) total += data::SectorsFor(e->Size);
+  ProgressLine progress(ctx.err, OnTerminal(ctx));
+  const Stopwatch clock;
+  const auto start = std::chrono::steady_clock::now();
   burner.VerifyDisc(0, false);
-  const bool failed = done.Wait(burner, [] {});
+  const bool failed =
+      done.Wait(burner, [&] { progress.Update("verifying", burner.GetVerifiedSectors(), total, clock()); });
   burner.WaitIdle();
+  progress.Finish();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   uint32_t code = 0;
   const std::string text = burner.GetErrorText(code);
   if (code == data::OperationAborted) {
-    ctx.out << "Verification aborted\n";
-    return 1;
+    ctx.out << "Verification aborted: the disc was written; its files were not all compared\n";
+    return kInterrupted;
   }
+  char took[96];
+  std::snprintf(took, sizeof took, "Verification read %u sectors in %.2f s\n", burner.GetVerifiedSectors(), seconds);
+  ctx.out << took;
   for (int32_t id : failedFiles) {
     const data::TFileEntry& e = *burner.Tree().Files()[static_cast<std::size_t>(id)];
     ctx.out << "verify failed: " << data::Utf16ToUtf8(burner.Tree().DirectoryPath(e.Parent) + e.LongName) << " ("
@@ -362,11 +443,6 @@ int Verify(CommandContext& ctx, TDiscBurner& burner) {
 int Burn(CommandContext& ctx) {
   DriveOptions d;
   if (!TakeDriveOption(ctx.args, d, ctx.err, "burn")) return 2;
-  for (const std::string& a : d.rest)
-    if (a == "--help" || a == "-h") {
-      ctx.out << kBurnUsage;
-      return 0;
-    }
   BurnOptions o;
   if (!ParseBurn(d.rest, o, ctx.err)) return 2;
   TDiscBurner burner;
@@ -375,6 +451,8 @@ int Burn(CommandContext& ctx) {
   if (media == data::MediaNone) return Fail(ctx, "burn", "no disc in the drive");
   if (!burner.IsDiscWritable()) return Fail(ctx, "burn", "the " + data::MediaTypeName(media) + " cannot be written");
   burner.JolietFileSystem = o.joliet;
+  burner.RockRidge = o.rock;
+  burner.DigestWhileWriting = !o.verifySources;
   burner.FinalizeDisc = o.finalize;
   burner.TestWrite = o.testWrite;
   burner.ClearAll();
@@ -410,8 +488,8 @@ int Burn(CommandContext& ctx) {
     ctx.out << "Burn failed: " << ErrorText(burner) << "\n";
     return 1;
   }
-  const int result = FinishBurn(ctx, burner, done, media);
-  if (result != 0 || !o.verify) return result;
+  const int result = FinishBurn(ctx, burner, done, media, {o.testWrite, o.finalize});
+  if (result != 0 || !o.verify || o.testWrite) return result;
   return Verify(ctx, burner);
 }
 
@@ -422,25 +500,41 @@ int BurnImage(CommandContext& ctx) {
   if (!TakeDriveOption(ctx.args, d, ctx.err, "burn-image")) return 2;
   std::string file;
   double speed = 0;
+  bool raw = false, testWrite = false;
+  auto usage = [&ctx] {
+    ctx.err << "Usage: qvr burn-image [-d NAME] [--speed X] [--test-write] [--raw] FILE (qvr burn-image --help)\n";
+    return 2;
+  };
   for (std::size_t i = 0; i < d.rest.size(); ++i) {
-    if (d.rest[i] == "--speed" && i + 1 < d.rest.size()) {
-      speed = std::atof(d.rest[++i].c_str());
-    } else if (file.empty() && (d.rest[i].empty() || d.rest[i][0] != '-')) {
-      file = d.rest[i];
+    const std::string& a = d.rest[i];
+    if (a == "--speed" && i + 1 < d.rest.size()) {
+      char* end = nullptr;
+      speed = std::strtod(d.rest[++i].c_str(), &end);
+      if (*end != '\0' || speed < 0 || speed > 100) return usage();
+    } else if (a == "--raw") {
+      raw = true;
+    } else if (a == "--test-write") {
+      testWrite = true;
+    } else if (file.empty() && (a.empty() || a[0] != '-')) {
+      file = a;
     } else {
-      ctx.err << "Usage: qvr burn-image [-d NAME] [--speed X] FILE\n";
-      return 2;
+      return usage();
     }
   }
-  if (file.empty()) {
-    ctx.err << "Usage: qvr burn-image [-d NAME] [--speed X] FILE\n";
-    return 2;
-  }
+  if (file.empty()) return usage();
+  // Checked before the drive is touched: a WAV file or a document burned by
+  // mistake would waste a write-once disc.
+  const data::ImageFileKind kind = data::ProbeImageFile(file);
+  if (kind == data::ImageFileKind::NotAnImage && !raw)
+    return Fail(ctx, "burn-image",
+                file + " is not an ISO 9660 or UDF image; burn it as it is with --raw, or use qvr burn to write it "
+                       "as a file");
   TDiscBurner burner;
   if (!OpenDrive(ctx, "burn-image", burner, d.drive)) return 1;
   const uint8_t media = burner.GetMediaType();
   if (media == data::MediaNone) return Fail(ctx, "burn-image", "no disc in the drive");
   if (speed > 0) SetWriteSpeed(burner, speed, media);
+  burner.TestWrite = testWrite;
   Completion done;
   burner.OnWriteDone = [&done](const void*, uint8_t, bool failed) { done.Signal(failed); };
   const InterruptScope interrupts;
@@ -448,7 +542,7 @@ int BurnImage(CommandContext& ctx) {
     ctx.out << "Burn failed: " << ErrorText(burner) << "\n";
     return 1;
   }
-  return FinishBurn(ctx, burner, done, media);
+  return FinishBurn(ctx, burner, done, media, {testWrite, false});
 }
 
 // ---- qvr erase ----
@@ -472,9 +566,15 @@ int Erase(CommandContext& ctx) {
   if (!burner.IsErasable()) return Fail(ctx, "erase", "the " + data::MediaTypeName(media) + " cannot be erased");
   Completion done;
   burner.OnEraseDone = [&done](const void*, uint8_t, bool failed) { done.Signal(failed); };
+  ProgressLine progress(ctx.err, OnTerminal(ctx));
+  const Stopwatch clock;
   burner.EraseDisc(!full);
-  const bool failed = done.Wait(burner, [] {});
+  const bool failed = done.Wait(burner, [&] {
+    const bool formatting = burner.GetComponentStatus() == static_cast<uint16_t>(data::TComponentStatus::Formatting);
+    progress.Update(formatting ? "formatting" : "erasing", 0, 0, clock());
+  });
   burner.WaitIdle();
+  progress.Finish();
   if (failed) {
     const uint16_t sense = burner.Device().LastSense.load();
     ctx.out << "Erase failed: " << ErrorText(burner);
@@ -506,16 +606,69 @@ int Tray(CommandContext& ctx, const std::string& command, bool eject) {
   return 0;
 }
 
+// ---- qvr verify ----
+
+const char kVerifyUsage[] = "Usage: qvr verify [-d NAME] --md5-list FILE\n";
+
+// Checks a disc against a digest list written when its image was made; reads
+// only the disc.
+int VerifyList(CommandContext& ctx) {
+  DriveOptions d;
+  if (!TakeDriveOption(ctx.args, d, ctx.err, "verify")) return 2;
+  std::string listFile;
+  for (std::size_t i = 0; i < d.rest.size(); ++i) {
+    if (d.rest[i] == "--help" || d.rest[i] == "-h") {
+      ctx.out << kVerifyUsage;
+      return 0;
+    }
+    if (d.rest[i] == "--md5-list" && i + 1 < d.rest.size()) {
+      listFile = d.rest[++i];
+    } else {
+      ctx.err << kVerifyUsage;
+      return 2;
+    }
+  }
+  if (listFile.empty()) {
+    ctx.err << kVerifyUsage;
+    return 2;
+  }
+  std::ifstream in(listFile, std::ios::binary);
+  if (!in) return Fail(ctx, "verify", "cannot read " + listFile);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<data::DigestLine> lines;
+  std::string error;
+  if (!data::ParseDigestList(text, lines, &error)) return Fail(ctx, "verify", listFile + ": " + error);
+
+  TDiscBurner burner;
+  if (!OpenDrive(ctx, "verify", burner, d.drive)) return 1;
+  if (burner.GetMediaType() == data::MediaNone) return Fail(ctx, "verify", "no disc in the drive");
+  if (burner.GetSessionCount() == 0 || burner.ImportSession(0) == 0)
+    return Fail(ctx, "verify", "the disc holds no readable session");
+  std::atomic<bool> abort{false};
+  std::atomic<uint32_t> sectors{0};
+  const std::vector<data::ListCheck> results = data::CheckDigestList(burner.Device(), burner.Tree(), lines, abort, sectors);
+  std::size_t bad = 0;
+  for (const data::ListCheck& r : results) {
+    static const char* const kText[] = {"OK", "FAILED", "MISSING", "UNREADABLE"};
+    if (r.result != data::ListResult::Ok) ++bad;
+    ctx.out << r.path << ": " << kText[static_cast<int>(r.result)] << "\n";
+  }
+  if (bad == 0) ctx.out << "Verification passed: " << results.size() << " file(s)\n";
+  else ctx.out << "Verification failed: " << bad << " of " << results.size() << " file(s)\n";
+  return bad == 0 ? 0 : 1;
+}
+
 int Eject(CommandContext& ctx) { return Tray(ctx, "eject", true); }
 int Load(CommandContext& ctx) { return Tray(ctx, "load", false); }
 
-const Registrar kDevices({"devices", "list the optical drives (and nodes that cannot be opened)", Devices});
-const Registrar kInfo({"info", "the drive, its disc and its capabilities", Info});
-const Registrar kBurn({"burn", "burn files and folders as a data disc", Burn});
-const Registrar kBurnImage({"burn-image", "burn an ISO image file", BurnImage});
-const Registrar kErase({"erase", "erase a rewritable disc", Erase});
-const Registrar kEject({"eject", "open the tray", Eject});
-const Registrar kLoad({"load", "close the tray", Load});
+const Registrar kDevices({"devices", "list the optical drives (and nodes that cannot be opened)", Devices, help::kDevices});
+const Registrar kInfo({"info", "the drive, its disc and its capabilities", Info, help::kInfo});
+const Registrar kBurn({"burn", "burn files and folders as a data disc", Burn, help::kBurn});
+const Registrar kBurnImage({"burn-image", "burn an ISO image file", BurnImage, help::kBurnImage});
+const Registrar kErase({"erase", "erase a rewritable disc", Erase, help::kErase});
+const Registrar kVerify({"verify", "check a disc against a list of MD5 digests", VerifyList, help::kVerify});
+const Registrar kEject({"eject", "open the tray", Eject, help::kEject});
+const Registrar kLoad({"load", "close the tray", Load, help::kLoad});
 
 }  // namespace
 

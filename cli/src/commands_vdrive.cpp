@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "qvr/cli/cli.h"
+#include "help_texts.h"
 #include "qvr/platform/program_folder.h"
 #include "qvr/vdrive/drive_set.h"
 #include "qvr/vdrive/export.h"
@@ -16,20 +17,7 @@ using vdrive::Drive;
 using vdrive::DriveSet;
 using vdrive::Medium;
 
-constexpr const char* kUsage =
-    "Usage: qvr vdrive COMMAND\n"
-    "  list                                   the virtual drives\n"
-    "  insert DRIVE MEDIUM [--image FILE.iso] a blank cd-r, cd-rw, dvd-r, dvd-rw, dvd+r, dvd+rw,\n"
-    "                                         dvd+r-dl, dvd-ram, bd-r, bd-re; cd-rom, dvd-rom or\n"
-    "                                         bd-rom pressed from an image\n"
-    "  eject DRIVE                            take the disc out\n"
-    "  status DRIVE                           medium, state, sessions and tracks\n"
-    "  export-iso DRIVE [--session N] FILE    user data through the end of the last (or Nth) session\n"
-    "  export-cue DRIVE FILE.cue              an audio or mixed CD as BIN/CUE\n"
-    "  fault DRIVE RULE...|clear|list         inject faults (see the fault rules in the docs)\n"
-    "  trace DRIVE [--clear]                  the commands the drive received\n"
-    "  time-scale FACTOR                      scale the duration of long operations\n"
-    "DRIVE is the drive's number (0 for the first) or its letter.\n";
+constexpr const char* kUsage = help::kVdrive;
 
 int Fail(CommandContext& ctx, const std::string& message) {
   ctx.err << "qvr vdrive: " << message << "\n";
@@ -56,6 +44,7 @@ void PrintStatus(std::ostream& out, DriveSet& set, Drive& drive) {
   const vdrive::DriveIdentity& id = drive.Identity();
   out << "drive " << drive.Index() << " (" << set.LetterOf(static_cast<std::size_t>(drive.Index())) << ":) "
       << id.vendor << ' ' << id.product << ' ' << id.revision << "\n";
+  if (!info.state_error.empty()) out << "warning: " << info.state_error << "\n";
   if (!info.present || info.tray_open) {
     out << "state: " << StateText(info) << "\n";
     return;
@@ -83,7 +72,7 @@ void PrintStatus(std::ostream& out, DriveSet& set, Drive& drive) {
 
 int RunVdrive(CommandContext& ctx) {
   const std::vector<std::string>& a = ctx.args;
-  if (a.empty() || a[0] == "--help" || a[0] == "help") {
+  if (a.empty() || a[0] == "--help" || a[0] == "-h" || a[0] == "help") {
     (a.empty() ? ctx.err : ctx.out) << kUsage;
     return a.empty() ? 2 : 0;
   }
@@ -195,7 +184,7 @@ int RunVdrive(CommandContext& ctx) {
   return Fail(ctx, "unknown command \"" + verb + "\" (try qvr vdrive --help)");
 }
 
-const Registrar kVdrive{{"vdrive", "the virtual recorder: discs, faults, trace", RunVdrive}};
+const Registrar kVdrive{{"vdrive", "the virtual recorder: discs, faults, trace", RunVdrive, help::kVdrive}};
 
 }  // namespace
 

@@ -167,6 +167,8 @@ std::vector<TConfigKey> ConfigKeys(const TConfigEnvironment& env) {
   list.Kept("1.40", TConfigType::Text, QVR_FIELD(TreeHeaderState));
   // Every supported system has a pass-through layer, so it comes first.
   list.Bool("1.41", true, QVR_FIELD(UseInternalPassThrough));
+  // Linux readers show owners, modes, links and deep folders only through Rock Ridge.
+  list.Bool("1.42", true, QVR_FIELD(RockRidge));
 
   list.Text("2.0", "", QVR_FIELD(AddFilesFolder));
   list.Int("2.1", 0, QVR_FIELD(AddFilesTop));

@@ -102,6 +102,7 @@ struct TQvrSettings {
   int AudioTrackPauseMs = 0;            // 1.36
   std::string TreeHeaderState;          // 1.40, Base64
   bool UseInternalPassThrough = true;   // 1.41
+  bool RockRidge = true;                // 1.42: Rock Ridge entries on data discs
 
   // Group 2: add files and folders window.
   std::string AddFilesFolder;  // 2.0

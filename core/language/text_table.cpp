@@ -12,8 +12,13 @@ bool IsSectionLine(const QString& line) {
 
 }  // namespace
 
+const TTextSection* TTextTable::Find(const QString& name) const {
+  const auto it = byName_.constFind(name.toCaseFolded());
+  return it == byName_.cend() ? nullptr : &sections_[*it];
+}
+
 void TTextTable::LoadLines(const QString& text) {
-  sections_.clear();
+  Clear();
   TTextSection* current = nullptr;
   const QStringList lines = text.split(QLatin1Char('\n'));
   for (const QString& raw : lines) {
@@ -21,11 +26,13 @@ void TTextTable::LoadLines(const QString& text) {
     if (line.isEmpty() || line.startsWith(QLatin1Char(';'))) continue;
     if (IsSectionLine(line)) {
       const QString name = line.mid(1, line.size() - 2).trimmed();
-      current = nullptr;
-      for (TTextSection& section : sections_) {
-        if (section.Name.compare(name, Qt::CaseInsensitive) == 0) current = &section;
+      const QString folded = name.toCaseFolded();
+      auto it = byName_.constFind(folded);
+      if (it == byName_.cend()) {
+        it = byName_.insert(folded, sections_.size());
+        sections_.push_back(TTextSection{name, {}});
       }
-      if (!current) current = &sections_.emplace_back(TTextSection{name, {}});
+      current = &sections_[*it];
       continue;
     }
     if (!current) continue;  // lines before the first section belong to none
@@ -36,15 +43,13 @@ void TTextTable::LoadLines(const QString& text) {
 }
 
 QString TTextTable::Value(const QString& section, const QString& key) const {
-  for (const TTextSection& s : sections_) {
-    if (s.Name.compare(section, Qt::CaseInsensitive) != 0) continue;
-    for (const QString& line : s.Lines) {
-      const qsizetype equals = line.indexOf(QLatin1Char('='));
-      if (equals >= 0 && QStringView(line).left(equals).compare(key, Qt::CaseInsensitive) == 0) {
-        return line.mid(equals + 1);
-      }
+  const TTextSection* s = Find(section);
+  if (!s) return {};
+  for (const QString& line : s->Lines) {
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    if (equals >= 0 && QStringView(line).left(equals).compare(key, Qt::CaseInsensitive) == 0) {
+      return line.mid(equals + 1);
     }
-    return {};
   }
   return {};
 }

@@ -6,6 +6,7 @@
 // of their section. Section and key names compare ignoring case; the first
 // line of a key counts. An empty value counts as absent.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -21,7 +22,10 @@ class TTextTable {
  public:
   // Replaces the content with the lines of a language file.
   void LoadLines(const QString& text);
-  void Clear() { sections_.clear(); }
+  void Clear() {
+    sections_.clear();
+    byName_.clear();
+  }
   bool IsEmpty() const { return sections_.empty(); }
 
   // The value of key in section; empty when absent.
@@ -34,7 +38,12 @@ class TTextTable {
   const std::vector<TTextSection>& Sections() const { return sections_; }
 
  private:
+  // The section's position by its case-folded name, so loading and lookups
+  // stay linear however many sections a file has.
+  const TTextSection* Find(const QString& name) const;
+
   std::vector<TTextSection> sections_;
+  QHash<QString, std::size_t> byName_;
 };
 
 // Decodes "%0D" (carriage return), then "%0A" (line feed), then "%25" ('%'),

@@ -102,11 +102,16 @@ std::string EncodeChunk(std::string_view piece) {
 bool DecodeChunk(std::string_view chunk, std::string& out) {
   if (chunk.size() < 2) return false;
   const std::size_t header = GetU16(chunk, 0);
+  // A chunk holds one piece: a few bytes may claim long runs, but never more
+  // than a piece in all.
+  const std::size_t limit = out.size() + kMaxPieceSize;
+  auto fits = [&](std::size_t more) { return more <= limit - out.size(); };
 
   if (header < 256) {
     const char escape = static_cast<char>(header);
     for (std::size_t at = 2; at < chunk.size();) {
       if (chunk[at] != escape) {
+        if (!fits(1)) return false;
         out.push_back(chunk[at++]);
         continue;
       }
@@ -114,7 +119,7 @@ bool DecodeChunk(std::string_view chunk, std::string& out) {
       const char b = chunk[at + 1];
       at += 2;
       std::size_t n = 0;
-      if (!GetCount(chunk, at, chunk.size(), n)) return false;
+      if (!GetCount(chunk, at, chunk.size(), n) || !fits(n + 1)) return false;
       out.append(n + 1, b);
     }
     return true;
@@ -126,15 +131,15 @@ bool DecodeChunk(std::string_view chunk, std::string& out) {
   for (std::size_t entry = chunk.size(); entry > table; entry -= 2) {
     const std::size_t count_at = GetU16(chunk, entry - 2);
     // The run's byte stands just before its count, inside the literal area.
-    if (count_at <= at || count_at >= table) return false;
+    if (count_at <= at || count_at >= table || !fits(count_at - 1 - at)) return false;
     out.append(chunk.substr(at, count_at - 1 - at));
     const char b = chunk[count_at - 1];
     at = count_at;
     std::size_t n = 0;
-    if (!GetCount(chunk, at, table, n)) return false;
+    if (!GetCount(chunk, at, table, n) || !fits(n + 1)) return false;
     out.append(n + 1, b);
   }
-  if (at > table) return false;
+  if (at > table || !fits(table - at)) return false;
   out.append(chunk.substr(at, table - at));
   return true;
 }

@@ -24,8 +24,9 @@ inline constexpr std::size_t kMaxPieceSize = 0xFFFD;
 // Encodes one piece (at most kMaxPieceSize bytes) into one chunk.
 std::string EncodeChunk(std::string_view piece);
 
-// Decodes one chunk and appends its bytes to out. False for a malformed chunk
-// (out may then hold part of it).
+// Decodes one chunk and appends its bytes to out. False for a malformed chunk,
+// including one that would decode to more than kMaxPieceSize bytes (out may
+// then hold part of it).
 bool DecodeChunk(std::string_view chunk, std::string& out);
 
 }  // namespace qvr::storage

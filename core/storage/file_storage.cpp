@@ -88,6 +88,14 @@ std::optional<std::string> DecodeStoredData(std::string_view stored) {
   Reader in(stored);
   std::uint32_t size = 0;
   if (!in.U32(size)) return std::nullopt;
+  // Each chunk decodes to at most one piece: a declared size beyond what the
+  // chunks can hold is refused before anything is reserved for it.
+  std::size_t chunks = 0;
+  for (Reader walk = in; !walk.AtEnd(); ++chunks) {
+    std::uint16_t chunk_length = 0;
+    if (!walk.U16(chunk_length) || !walk.Skip(chunk_length)) return std::nullopt;
+  }
+  if (size > chunks * kMaxPieceSize) return std::nullopt;
   std::string out;
   out.reserve(size);
   while (!in.AtEnd()) {

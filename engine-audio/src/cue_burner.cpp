@@ -87,6 +87,27 @@ void TCueBurner::WaitForJob() {
   if (writer.joinable()) writer.join();
 }
 
+void TCueBurner::PrepareCdText() {
+  cd_text_packs_.clear();
+  CdText text{CDTitle, CDPerformer, CDSongWriter, TrackTexts};
+  std::size_t tracks = 0;
+  for (const TFiles& file : compilation_.files()) tracks += file.tracks.size();
+  text.tracks.resize(tracks);
+  if (text.Empty()) return;
+  if (WriteMethod == TWriteMethod::wmTAO) {
+    Report(">>> CD-TEXT IS WRITTEN ONLY DISC-AT-ONCE: THIS DISC GETS NONE", 1);
+    return;
+  }
+  std::string error;
+  cd_text_packs_ = BuildCdTextPacks(text, error);
+  if (cd_text_packs_.empty()) {
+    Report(">>> NO CD-TEXT: " + error, 1);
+    return;
+  }
+  // The lead-in entry asks for the host's R-W sub-code (packed, 96 bytes a sector).
+  plan_.cue_sheet.front().data_form |= 0x40;
+}
+
 bool TCueBurner::Burn() {
   if (running_) {
     SetLastError("A WRITE JOB IS ALREADY RUNNING");
@@ -110,12 +131,22 @@ bool TCueBurner::Burn() {
     SetLastError(PlanErrorText(result));
     return false;
   }
+  // A compilation the disc cannot hold would fail halfway and leave a closed,
+  // ruined blank: refused before anything is sent.
+  const auto info = LastDiscInformation();
+  if (std::string limit = CheckBurnLimits(compilation_.files(), plan_, LeadOutLimitFrames(info.data(), info.size()),
+                                          Overburn);
+      !limit.empty()) {
+    SetLastError(limit);
+    return false;
+  }
   for (const ReadEntry& entry : plan_.read_queue) {
     if (!entry.pregap && !IsAudioTrack(static_cast<TTrackType>(entry.track_kind))) {
       SetLastError("ONLY AUDIO TRACKS CAN BE WRITTEN");
       return false;
     }
   }
+  PrepareCdText();
 
   abort_ = false;
   bytes_written_ = 0;

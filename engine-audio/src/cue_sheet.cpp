@@ -1,5 +1,7 @@
 #include "qvr/audio/cue_sheet.h"
 
+#include <cstdio>
+
 namespace qvr::audio {
 
 TrackKindInfo TrackKindTable(TTrackType kind) {
@@ -134,6 +136,7 @@ int BuildBurnPlan(const std::vector<TFiles>& files, bool track_at_once, BurnPlan
   if (cue.size() > kMaxCueEntries) return kPlanTooManyCueEntries;
   if (queue.size() > kMaxReadEntries) return kPlanTooManyReadEntries;
   built.total_bytes = track_at_once ? kLeadSilenceBytes + track_totals : p * kSectorBytes;
+  built.lead_out = p;
   plan = std::move(built);
   return kPlanOk;
 }
@@ -150,6 +153,38 @@ std::string PlanErrorText(int result) {
     case kPlanTooManyTracks: return "TOO MANY TRACKS (MORE THAN 99)";
     default: return "INVALID COMPILATION";
   }
+}
+
+std::string FramesText(std::uint64_t frames) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%llu:%02u:%02u", static_cast<unsigned long long>(frames / 4500),
+                static_cast<unsigned>(frames / 75 % 60), static_cast<unsigned>(frames % 75));
+  return text;
+}
+
+std::uint64_t LeadOutLimitFrames(const std::uint8_t* info, std::size_t length) {
+  if (!info || length < 24) return 0;
+  const unsigned m = info[21], s = info[22], f = info[23];
+  if (m == 0xFF || s >= 60 || f >= 75 || (m == 0 && s == 0 && f == 0)) return 0;
+  return std::uint64_t{m} * 4500 + s * 75 + f;
+}
+
+std::string CheckBurnLimits(const std::vector<TFiles>& files, const BurnPlan& plan, std::uint64_t leadOutLimit,
+                            bool overburn) {
+  for (const TFiles& file : files)
+    if (file.kind == kFileWave && file.data_bytes == 0) return "WAVE FILE HAS NO AUDIO DATA: " + file.name;
+  // Frame positions count the 2-second pause before track 1; the playing
+  // time shown is the lead-out position less that pause.
+  auto over = [&](std::uint64_t limit, const char* what) {
+    return "TOTAL LENGTH " + FramesText(plan.lead_out - 150) + " EXCEEDS " + what + " OF " + FramesText(limit - 150) +
+           " BY " + FramesText(plan.lead_out - limit);
+  };
+  if (plan.lead_out > kMaxLeadOutFrames) return over(kMaxLeadOutFrames, "THE CD LIMIT");
+  if (leadOutLimit != 0) {
+    const std::uint64_t room = leadOutLimit + (overburn ? kOverburnFrames : 0);
+    if (plan.lead_out > room) return over(room, overburn ? "THE DISC'S CAPACITY WITH OVERBURN" : "THE DISC'S CAPACITY");
+  }
+  return {};
 }
 
 std::vector<std::uint8_t> CueSheetBytes(const std::vector<CueEntry>& entries) {

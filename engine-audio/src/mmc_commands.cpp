@@ -67,6 +67,40 @@ bool TSCSIDevice::ReadTocPmaAtip(std::uint8_t format, bool msf, std::uint8_t* bu
       .ok();
 }
 
+bool TSCSIDevice::ReadTocEntries(std::vector<TocEntry>& entries) {
+  entries.clear();
+  std::uint8_t reply[4 + 100 * 8] = {};
+  const std::uint16_t n = sizeof reply;
+  if (!Send(10, {0x43, 0, 0, 0, 0, 0, 1, B(n, 8), B(n, 0)}, kFlagsDataIn, reply, n, 10000).ok()) return false;
+  const std::size_t length = std::min<std::size_t>((reply[0] << 8 | reply[1]) + 2u, sizeof reply);
+  for (std::size_t at = 4; at + 8 <= length; at += 8) {
+    const std::uint8_t* d = reply + at;
+    entries.push_back({d[2], (d[1] & 0x04) == 0,
+                       static_cast<std::int32_t>(std::uint32_t{d[4]} << 24 | std::uint32_t{d[5]} << 16 |
+                                                 std::uint32_t{d[6]} << 8 | d[7])});
+  }
+  return !entries.empty();
+}
+
+bool TSCSIDevice::ReadCdAudio(std::int32_t lba, std::uint16_t count, std::uint8_t* out) {
+  const auto a = static_cast<std::uint32_t>(lba);
+  // Expected sector type CD-DA, user data only.
+  return Send(12, {0xBE, 0x04, B(a, 24), B(a, 16), B(a, 8), B(a, 0), 0, B(count, 8), B(count, 0), 0x10, 0, 0},
+              kFlagsDataIn, out, count * 2352u, 30000)
+      .ok();
+}
+
+bool TSCSIDevice::ReadCdTextPacks(std::vector<std::uint8_t>& packs) {
+  packs.clear();
+  // 8 blocks of 256 packs at most, behind the 4-byte header.
+  std::vector<std::uint8_t> reply(4 + 8 * 256 * 18);
+  const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(reply.size(), 0xFFFF));
+  if (!Send(10, {0x43, 0, 5, 0, 0, 0, 0, B(n, 8), B(n, 0)}, kFlagsDataIn, reply.data(), n, 10000).ok()) return false;
+  const std::size_t length = std::min<std::size_t>((reply[0] << 8 | reply[1]) + 2u, reply.size());
+  if (length > 4) packs.assign(reply.begin() + 4, reply.begin() + static_cast<std::ptrdiff_t>(length - (length - 4) % 18));
+  return true;
+}
+
 bool TSCSIDevice::GetConfiguration(std::uint8_t rt, std::uint16_t feature, std::uint8_t* buffer,
                                    std::uint8_t allocation) {
   return Send(10, {0x46, rt, B(feature, 8), B(feature, 0), 0, 0, 0, 0, allocation}, kFlagsDataIn, buffer,

@@ -1,6 +1,8 @@
 #include "write_job.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <cstring>
 
 #include "qvr/audio/cue_burner.h"
@@ -100,6 +102,10 @@ void CueWriteJob::Run() {
       return;
     }
     b.Report(">>> BURN PROCESS STARTED", 1);
+    if (!b.cd_text_packs_.empty() && !WriteLeadInText()) {
+      Closing();
+      return;
+    }
   } else {
     SetWriteParameters(open_next, true);
     // A disc left open by an earlier job continues at its next writable address.
@@ -130,6 +136,45 @@ void CueWriteJob::Run() {
     next_block();
   }
   Closing();
+}
+
+// The CD-TEXT packs, repeated, in the R-W sub-code of the whole lead-in:
+// from the lead-in start the disc's ATIP gives up to the first pregap.
+bool CueWriteJob::WriteLeadInText() {
+  TCueBurner& b = burner_;
+  std::uint8_t atip[28] = {};
+  if (!b.ReadTocPmaAtip(4, true, atip, sizeof atip) || atip[8] < 90) {
+    Fail("CANNOT READ THE LEAD-IN START (ATIP) FOR CD-TEXT");
+    return false;
+  }
+  // Minutes 90 and up count back from LBA 0: LBA = MSF frames - 450150.
+  const std::int32_t start = (atip[8] * 60 + atip[9]) * 75 + atip[10] - 450150;
+  constexpr int kSectorsPerWrite = 32;
+  std::vector<std::uint8_t> buffer(kSectorsPerWrite * kLeadInSubcodeBytes);
+  std::size_t pack = 0;
+  for (std::int32_t lba = start; lba < -150;) {
+    const int count = std::min<std::int32_t>(kSectorsPerWrite, -150 - lba);
+    for (int i = 0; i < count; ++i, pack += 4) {
+      EncodeLeadInSector(b.cd_text_packs_, pack % b.cd_text_packs_.size(), buffer.data() + i * kLeadInSubcodeBytes);
+    }
+    const auto length = static_cast<std::uint32_t>(count * kLeadInSubcodeBytes);
+    for (int attempt = 1;; ++attempt) {
+      if (b.abort_) {
+        Fail(kAbortedText);
+        return false;
+      }
+      if (b.Write10(lba, static_cast<std::uint16_t>(count), buffer.data(), length)) break;
+      const RequestOutcome outcome = b.LastOutcome();
+      if (!(outcome.busy || outcome.asc() == 0x04) || attempt >= kMaxAttempts) {
+        Fail("WRITER ERROR IN THE LEAD-IN [" + outcome.error_text + "]");
+        return false;
+      }
+      b.Sleep(100);
+    }
+    lba += count;
+  }
+  b.Report(">>> CD-TEXT WRITTEN", 1);
+  return true;
 }
 
 bool CueWriteJob::WriteBlock(CacheBlock& block) {

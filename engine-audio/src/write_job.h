@@ -25,6 +25,7 @@ class CueWriteJob {
  private:
   bool SetWriteParameters(bool open_for_next_session, bool audio);
   bool WriteBlock(CacheBlock& block);  // false: the job ends
+  bool WriteLeadInText();              // false: the job ends
   void NextTrack();
   void CloseSession();
   void Closing();

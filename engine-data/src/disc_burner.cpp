@@ -152,6 +152,14 @@ ImageOptions TDiscBurner::Options() const {
   o.joliet = JolietFileSystem;
   o.iso1999 = ISO9660v1999FS;
   o.udf = UDFBridge;
+  o.rockRidge = RockRidge;
+  if (Reproducible) {
+    o.fixedTime = SourceDateEpoch;
+    if (o.fixedTime <= 0) {
+      o.fixedTime = 1;
+      for (const auto& e : tree_.Files()) o.fixedTime = std::max(o.fixedTime, e->ModifySeconds);
+    }
+  }
   o.volumeId = volumeId_;
   o.volumeId16 = volumeId16_;
   o.bootImagePath = bootImagePath_;
@@ -219,6 +227,10 @@ bool TDiscBurner::StartBurn(BurnTarget target) {
   plan.udf = options.udf ? &udf_ : nullptr;
   plan.bootImagePath = options.bootImagePath;
   plan.bootImageSize = options.bootImageSize;
+  plan.digests = DigestWhileWriting;
+  // Digests of an earlier burn (or verification) describe sources that may have changed since.
+  for (const auto& e : tree_.Files())
+    if (!e->ExtentIsAbsolute) e->Digest.clear();
   state_.totalSectors.store(layout_.TotalSectors);
   return RunJob(std::move(target.sink), target.firstLba, target.slotsPerWrite,
                 [&plan](ImageProducer& producer) { producer.StartTree(std::move(plan)); });

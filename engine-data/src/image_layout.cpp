@@ -1,5 +1,9 @@
 #include "qvr/data/image_layout.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
 #include "qvr/data/byte_fields.h"
 #include "qvr/data/iso_records.h"
 
@@ -38,10 +42,67 @@ uint32_t AssignFileExtents(ImageTree& tree) {
       e->Extent = 0;
       continue;
     }
+    if (SharedDataOf(*e)) continue;
     e->Extent = static_cast<uint32_t>(total);
     total += SectorsFor(e->Size);
   }
+  // Hard links share the data of the first link (added before them).
+  for (const auto& e : tree.Files())
+    if (const TFileEntry* original = SharedDataOf(*e); original && e->Size > 0) e->Extent = original->Extent;
   return static_cast<uint32_t>(total);
+}
+
+void PrepareSystemUse(const ImageTree& tree, const IsoHierarchy& iso, const RockRidgeRecord& record, uint32_t idLength,
+                      uint32_t childDirExtent, uint32_t parentLinkExtent, RecordSystemUse& out) {
+  if (!iso.rockRidge) {
+    out.entries.Clear();
+    out.split = {};
+    return;
+  }
+  BuildRockRidgeEntries(tree, iso, record, childDirExtent, parentLinkExtent, out.entries);
+  const uint32_t room = (255 - IsoRecordLength(idLength)) & ~1u;
+  out.split = out.entries.SplitFor(room);
+}
+
+uint32_t SizeIsoDirectories(ImageTree& tree, const IsoHierarchy& iso, bool iso1999, uint32_t& continuationSectors) {
+  uint32_t total = 0;
+  ContinuationPlacer continuation(0);
+  RecordSystemUse su;
+  // Continuation pieces are placed in record order; the writer repeats it.
+  auto placePieces = [&] {
+    for (std::size_t i = 0; i < su.split.pieces.size(); ++i) continuation.Place(su.split.PieceBytes(i));
+  };
+  iso.ForEachDirectory(tree, [&](TDirEntry& dir) {
+    PrepareSystemUse(tree, iso, {&dir, nullptr, true, false}, 1, 0, 0, su);
+    placePieces();
+    uint32_t dots = 34 + su.RecordBytes();
+    PrepareSystemUse(tree, iso, {&dir, nullptr, false, true}, 1, 0, 0, su);
+    placePieces();
+    dots += 34 + su.RecordBytes();
+    RecordPlacer placer(dots);
+    iso.ForEachChild(dir, [&](const TFileEntry& c) {
+      const auto idLength = static_cast<uint32_t>(iso.Identifier(dir, c, iso1999).size());
+      PrepareSystemUse(tree, iso, {&dir, &c, false, false}, idLength, 0, 0, su);
+      placePieces();
+      const uint32_t length = IsoRecordLength(idLength) + su.RecordBytes();
+      const uint32_t records = iso.IsPlaceholder(dir, c) ? 1 : RecordCount(c);
+      for (uint32_t k = records; k > 0; --k) placer.Place(length);
+    });
+    const uint32_t sectors = placer.Sectors();
+    dir.ISOExtent = total;
+    dir.ISOSize = sectors * kSectorBytes;
+    total += sectors;
+  });
+  continuationSectors = continuation.Sectors(0);
+  return total;
+}
+
+uint32_t IsoPathTableSize(const IsoHierarchy& iso, const TDirEntry* root, bool iso1999) {
+  uint32_t size = 10;
+  for (const TDirEntry* d : iso.order)
+    if (d != root)
+      size += IsoPathRecordLength(static_cast<uint32_t>(iso.Identifier(*d->IsoParent, *d->Entry, iso1999).size()));
+  return size;
 }
 
 uint32_t IsoPathTableSize(const ImageTree& tree, bool iso1999) {
@@ -58,6 +119,43 @@ uint32_t JolietPathTableSize(const ImageTree& tree) {
   return size;
 }
 
+namespace {
+
+// A reproducible image takes every time from the given one: no entry is dated
+// later, and times are recorded in UTC whatever the machine's time zone.
+void ClampTimes(ImageTree& tree, int64_t fixedTime) {
+  tree.GMTOffset = 0;
+  for (const auto& e : tree.Files()) {
+    e->ModifySeconds = std::min(e->ModifySeconds, fixedTime);
+    if (e->Posix.accessTime) e->Posix.accessTime = std::min(e->Posix.accessTime, fixedTime);
+    if (e->Posix.changeTime) e->Posix.changeTime = std::min(e->Posix.changeTime, fixedTime);
+    e->ModifyTime = tree.LocalTime(e->ModifySeconds);
+  }
+}
+
+// Eight hexadecimal digits that depend only on what the image holds.
+std::string ContentDigest(const ImageTree& tree, const ImageOptions& options, int64_t fixedTime) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, std::size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  };
+  mix(options.volumeId.data(), options.volumeId.size());
+  mix(&fixedTime, sizeof fixedTime);
+  for (const TDirEntry* d : tree.PathTableOrder())
+    for (const TFileEntry* c = d->FirstChild; c; c = c->Next) {
+      mix(c->LongName.data(), c->LongName.size() * sizeof(char16_t));
+      mix(&c->Size, sizeof c->Size);
+      mix(&c->ModifySeconds, sizeof c->ModifySeconds);
+      mix(c->Posix.linkTarget.data(), c->Posix.linkTarget.size());
+    }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llX", static_cast<unsigned long long>(h));
+  return std::string(hex, 8);
+}
+
+}  // namespace
+
 uint32_t PrepareLayout(ImageTree& tree, const ImageOptions& options, UdfBridge& udf, ImageLayout& layout) {
   const uint32_t sessionStart = layout.SessionStart, volumeBase = layout.VolumeBase;
   layout = ImageLayout{};
@@ -65,6 +163,10 @@ uint32_t PrepareLayout(ImageTree& tree, const ImageOptions& options, UdfBridge& 
   layout.VolumeBase = volumeBase;
   const bool boot = !options.bootImagePath.empty();
   tree.SortDirectories();
+  if (options.fixedTime) ClampTimes(tree, options.fixedTime);
+  layout.iso = std::make_shared<IsoHierarchy>();
+  const int64_t rootTime = options.fixedTime ? options.fixedTime : static_cast<int64_t>(std::time(nullptr));
+  PlanIsoHierarchy(tree, options.rockRidge, options.iso1999, rootTime, *layout.iso);
 
   // Volume descriptors in the order they are written.
   uint32_t p = 16;
@@ -76,6 +178,10 @@ uint32_t PrepareLayout(ImageTree& tree, const ImageOptions& options, UdfBridge& 
 
   if (options.udf) {
     udf.Init(p, options.volumeId16);
+    if (options.fixedTime) {
+      udf.SetRecordingTime(udf::FromUnixTime(options.fixedTime));
+      udf.SetVolumeSetUniquePart(ContentDigest(tree, options, options.fixedTime));
+    }
     p = UdfBridge::kFirstFreeSector;
   }
 
@@ -85,7 +191,7 @@ uint32_t PrepareLayout(ImageTree& tree, const ImageOptions& options, UdfBridge& 
     m = p + sectors;
     p += 2 * sectors;
   };
-  layout.ISOPathTableSize = IsoPathTableSize(tree, options.iso1999);
+  layout.ISOPathTableSize = IsoPathTableSize(*layout.iso, tree.Root(), options.iso1999);
   placeTables(layout.ISOPathTableSize, layout.ISOLPathTable, layout.ISOMPathTable);
   if (options.joliet) {
     layout.JolietPathTableSize = JolietPathTableSize(tree);
@@ -93,8 +199,10 @@ uint32_t PrepareLayout(ImageTree& tree, const ImageOptions& options, UdfBridge& 
   }
 
   layout.ISODirArea = p;
-  layout.ISODirSectors = SizeDirectories(tree, false, options.iso1999);
+  layout.ISODirSectors = SizeIsoDirectories(tree, *layout.iso, options.iso1999, layout.ContinuationSectors);
   p += layout.ISODirSectors;
+  layout.ContinuationArea = p;
+  p += layout.ContinuationSectors;
   if (options.joliet) {
     layout.JolietDirArea = p;
     layout.JolietDirSectors = SizeDirectories(tree, true, options.iso1999);

@@ -1,5 +1,7 @@
 #include "qvr/data/image_producer.h"
 
+#include "qvr/data/md5_stream.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,7 +173,8 @@ bool ImageProducer::Zeros(uint64_t sectors) {
   return true;
 }
 
-bool ImageProducer::StreamFile(const std::string& path, uint64_t size, const int64_t* sourceTime, int32_t index) {
+bool ImageProducer::StreamFile(const std::string& path, uint64_t size, const int64_t* sourceTime, int32_t index,
+                               std::string* digest) {
   state_.cachingFileIndex.store(index, std::memory_order_relaxed);
   const uint64_t sectors = SectorsFor(size);
   if (path.empty()) return Zeros(sectors);
@@ -195,6 +198,7 @@ bool ImageProducer::StreamFile(const std::string& path, uint64_t size, const int
   uint64_t remaining = size;  // bytes still to take from the file
   uint64_t padded = sectors * kSectorBytes;
   bool ok = true;
+  TMD5Stream md5;
   while (padded > 0) {
     uint32_t room = 0;
     uint8_t* p = Room(room);
@@ -210,6 +214,7 @@ bool ImageProducer::StreamFile(const std::string& path, uint64_t size, const int
       break;
     }
     std::memset(p + wanted, 0, chunk - wanted);  // the last sector is zero-padded
+    if (digest) md5.Write(p, wanted);
     remaining -= wanted;
     padded -= chunk;
     fileIndex_ = index;  // a slot reports the last file whose data went into it
@@ -223,6 +228,7 @@ bool ImageProducer::StreamFile(const std::string& path, uint64_t size, const int
     ok = false;
   }
   ::close(fd);
+  if (ok && digest) *digest = md5.FinishText();
   return ok;
 }
 
@@ -272,7 +278,7 @@ void ImageProducer::RunTree() {
           if (!OccupiesFileData(*e)) continue;
           // An entry added without a time (0) is checked by its size alone.
           const int64_t* time = e->SourceTime != 0 ? &e->SourceTime : nullptr;
-          if (!(ok = StreamFile(e->SourcePath, e->Size, time, e->Index))) break;
+          if (!(ok = StreamFile(e->SourcePath, e->Size, time, e->Index, plan_.digests ? &e->Digest : nullptr))) break;
         }
         break;
       case RegionKind::Tail:

@@ -83,6 +83,12 @@ AddResult ImageTree::AddEntry(TDirEntry* dir, const FindRecord& fd, bool useWide
     if (e->IsDirectory() != isDirectory) return {nullptr, AddStatus::Refused};
     ReleaseNames(*e);
     status = AddStatus::Replaced;
+    // Hard links that shared the replaced file's data keep their own copy.
+    e->DuplicateOf = nullptr;
+    if (e->HasHardLinks)
+      for (const auto& f : files_)
+        if (f->DuplicateOf == e) f->DuplicateOf = nullptr;
+    e->HasHardLinks = false;
   } else {
     if (files_.size() >= kMaxFiles) return {nullptr, AddStatus::Refused};
     auto fresh = std::make_unique<TFileEntry>();
@@ -110,6 +116,7 @@ AddResult ImageTree::AddEntry(TDirEntry* dir, const FindRecord& fd, bool useWide
   e->Extent = importedExtent;
   e->ExtentIsAbsolute = importedExtent != 0;
   e->Attributes = fd.attributes;
+  e->Digest.clear();
   return {e, status};
 }
 

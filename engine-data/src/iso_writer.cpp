@@ -47,61 +47,126 @@ struct Writer {
     std::memcpy(r + 33, id, idLength);
   }
 
-  // The identifier bytes of a child in one tree.
-  uint32_t Identifier(const TFileEntry& e, Tree t, uint8_t* out) const {
+  // The identifier bytes of a child of dir in one tree.
+  uint32_t Identifier(const TDirEntry& dir, const TFileEntry& e, Tree t, uint8_t* out) const {
     if (t == Tree::Joliet) {
       for (std::size_t i = 0; i < e.JolietName.size(); ++i) Put16BE(out + 2 * i, e.JolietName[i]);
       return static_cast<uint32_t>(2 * e.JolietName.size());
     }
-    const std::string_view id = IsoIdentifier(e, options.iso1999);
+    const std::string_view id = layout.iso->Identifier(dir, e, options.iso1999);
     std::memcpy(out, id.data(), id.size());
     return static_cast<uint32_t>(id.size());
   }
 
-  void WriteDirectory(const TDirEntry& dir, Tree t) const {
+  // Writes the System Use of a record at r (after the identifier) and its
+  // continuation pieces, placed in the order the layout placed them.
+  void PutSystemUse(uint8_t* r, const RecordSystemUse& su, ContinuationPlacer& continuation) const {
+    const auto& split = su.split;
+    if (split.pieces.empty()) {
+      su.entries.WriteRecordPart(r, split, nullptr);
+      return;
+    }
+    std::vector<SystemUseEntries::Place> places;
+    for (std::size_t i = 0; i < split.pieces.size(); ++i) {
+      SystemUseEntries::Place at = continuation.Place(split.PieceBytes(i));
+      places.push_back(at);
+    }
+    std::vector<SystemUseEntries::Place> onDisc = places;
+    for (auto& at : onDisc) at.sector += layout.SessionStart;
+    su.entries.WriteRecordPart(r, split, onDisc.empty() ? nullptr : &onDisc[0]);
+    for (std::size_t i = 0; i < places.size(); ++i)
+      su.entries.WritePiece(Sector(places[i].sector) + places[i].offset, split, i,
+                            i + 1 < places.size() ? &onDisc[i + 1] : nullptr);
+  }
+
+  // One directory extent. The ISO 9660 tree follows the recorded hierarchy
+  // (with Rock Ridge: System Use in every record, moved directories); the
+  // Joliet tree is the image tree as it is.
+  void WriteDirectory(const TDirEntry& dir, Tree t, ContinuationPlacer& continuation) const {
+    const IsoHierarchy& iso = *layout.iso;
+    const bool isoTree = t == Tree::Iso;
     uint8_t* extent = Sector(DirExtent(dir, t) - layout.SessionStart);
     const uint8_t self = 0, parent = 1;
-    PutRecord(extent, 34, DirExtent(dir, t), DirSize(dir, t), 2, nullptr, &self, 1);
-    PutRecord(extent + 34, 34, DirExtent(*dir.Parent, t), DirSize(*dir.Parent, t), 2, nullptr, &parent, 1);
-    RecordPlacer placer;
+    const TDirEntry& up = isoTree ? *dir.IsoParent : *dir.Parent;
+    RecordSystemUse su;
+    auto prepare = [&](const RockRidgeRecord& record, uint32_t idLength, uint32_t childExtent, uint32_t parentLink) {
+      if (isoTree) PrepareSystemUse(tree, iso, record, idLength, childExtent, parentLink, su);
+      else su = {};
+    };
+
+    prepare({&dir, nullptr, true, false}, 1, 0, 0);
+    const uint32_t selfLength = 34 + su.RecordBytes();
+    PutRecord(extent, selfLength, DirExtent(dir, t), DirSize(dir, t), 2, nullptr, &self, 1);
+    PutSystemUse(extent + 34, su, continuation);
+    prepare({&dir, nullptr, false, true}, 1, 0, dir.Relocated ? DirExtent(*dir.Parent, t) : 0);
+    const uint32_t parentLength = 34 + su.RecordBytes();
+    PutRecord(extent + selfLength, parentLength, DirExtent(up, t), DirSize(up, t), 2, nullptr, &parent, 1);
+    PutSystemUse(extent + selfLength + 34, su, continuation);
+
+    RecordPlacer placer(selfLength + parentLength);
     uint8_t id[512];
-    for (const TFileEntry* c = dir.FirstChild; c; c = c->Next) {
-      const uint32_t idLength = Identifier(*c, t, id);
-      const uint32_t length = t == Tree::Joliet ? JolietRecordLength(*c) : IsoRecordLength(idLength);
+    auto child = [&](const TFileEntry& entry) {
+      const TFileEntry* c = &entry;
+      const uint32_t idLength = Identifier(dir, *c, t, id);
+      const uint32_t idEnd = 33 + idLength + (idLength % 2 == 0 ? 1 : 0);
       const uint8_t hidden = (c->Attributes & kAttrHidden) ? 1 : 0;
+      const bool placeholder = isoTree && iso.IsPlaceholder(dir, *c);
+      prepare({&dir, c, false, false}, idLength, placeholder ? DirExtent(*c->Directory, t) : 0, 0);
+      const uint32_t length = (t == Tree::Joliet ? JolietRecordLength(*c) : IsoRecordLength(idLength)) + su.RecordBytes();
+      if (placeholder) {
+        // A file record in the directory's old place; CL leads to it.
+        uint8_t* r = extent + placer.Place(length);
+        PutRecord(r, length, DirExtent(*c->Directory, t), 0, hidden, &c->ModifyTime, id, idLength);
+        PutSystemUse(r + idEnd, su, continuation);
+        return;
+      }
       if (c->IsDirectory()) {
         const TDirEntry& d = *c->Directory;
-        PutRecord(extent + placer.Place(length), length, DirExtent(d, t), DirSize(d, t), 2 | hidden,
-                  &c->ModifyTime, id, idLength);
-        continue;
+        uint8_t* r = extent + placer.Place(length);
+        PutRecord(r, length, DirExtent(d, t), DirSize(d, t), 2 | hidden, &c->ModifyTime, id, idLength);
+        PutSystemUse(r + idEnd, su, continuation);
+        return;
       }
       uint32_t start = 0;
       if (c->ExtentIsAbsolute) start = c->Extent;
       else if (c->Size > 0) start = layout.FileDataStart + c->Extent + layout.SessionStart;
       const uint32_t parts = ExtentCount(c->Size);
       uint64_t remaining = c->Size;
+      // Every extent's record carries the same System Use (one set of continuation pieces).
+      std::vector<uint8_t*> records;
       for (uint32_t k = 0; k < parts; ++k) {
         const bool last = k + 1 == parts;
         const auto piece = static_cast<uint32_t>(last ? remaining : kMaxExtentBytes);
         const uint8_t flags = static_cast<uint8_t>(hidden | (last ? 0 : 0x80));
-        PutRecord(extent + placer.Place(length), length, start, piece, flags, &c->ModifyTime, id, idLength);
+        uint8_t* r = extent + placer.Place(length);
+        PutRecord(r, length, start, piece, flags, &c->ModifyTime, id, idLength);
+        records.push_back(r);
         start += static_cast<uint32_t>(kMaxExtentBytes / kSectorBytes);
         remaining -= piece;
       }
-    }
+      if (su.split.inRecord == 0 && su.split.pieces.empty()) return;
+      PutSystemUse(records[0] + idEnd, su, continuation);
+      for (std::size_t k = 1; k < records.size(); ++k)
+        std::memcpy(records[k] + idEnd, records[0] + idEnd, su.RecordBytes());
+    };
+    if (isoTree) iso.ForEachChild(dir, child);
+    else
+      for (const TFileEntry* c = dir.FirstChild; c; c = c->Next) child(*c);
   }
 
   void WritePathTable(Tree t, uint32_t sector, bool bigEndian) const {
     uint8_t* p = Sector(sector);
     auto put32 = bigEndian ? Put32BE : Put32LE;
     auto put16 = bigEndian ? Put16BE : Put16LE;
-    for (const TDirEntry* d : tree.PathTableOrder()) {
+    const bool isoTree = t == Tree::Iso;
+    for (const TDirEntry* d : isoTree ? layout.iso->order : tree.PathTableOrder()) {
       const bool root = d == tree.Root();
+      const TDirEntry& up = isoTree ? *d->IsoParent : *d->Parent;
       uint8_t id[512] = {0};
-      const uint32_t idLength = root ? 1 : Identifier(*d->Entry, t, id);
+      const uint32_t idLength = root ? 1 : Identifier(up, *d->Entry, t, id);
       p[0] = static_cast<uint8_t>(idLength);
       put32(p + 2, DirExtent(*d, t));
-      put16(p + 6, root ? 1 : d->Parent->Number);
+      put16(p + 6, root ? 1 : isoTree ? up.IsoNumber : up.Number);
       std::memcpy(p + 8, id, idLength);
       p += 8 + idLength + (idLength % 2);
     }
@@ -169,9 +234,10 @@ std::vector<uint8_t> WriteHeader(const ImageTree& tree, const ImageOptions& opti
     w.WritePathTable(Tree::Joliet, layout.JolietLPathTable, false);
     w.WritePathTable(Tree::Joliet, layout.JolietMPathTable, true);
   }
-  for (const auto& dir : tree.Directories()) w.WriteDirectory(*dir, Tree::Iso);
+  ContinuationPlacer continuation(layout.ContinuationArea);
+  layout.iso->ForEachDirectory(tree, [&](const TDirEntry& dir) { w.WriteDirectory(dir, Tree::Iso, continuation); });
   if (options.joliet)
-    for (const auto& dir : tree.Directories()) w.WriteDirectory(*dir, Tree::Joliet);
+    for (const auto& dir : tree.Directories()) w.WriteDirectory(*dir, Tree::Joliet, continuation);
   if (layout.BootCatalogSector)
     WriteBootCatalog(w.Sector(layout.BootCatalogSector), options.bootImageSize,
                      layout.BootImageSector + layout.SessionStart);

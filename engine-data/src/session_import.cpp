@@ -19,6 +19,8 @@
 #include "qvr/data/drive_jobs.h"
 #include "qvr/data/drive_model.h"
 #include "qvr/data/mmc_commands.h"
+#include "qvr/data/rock_ridge_reader.h"
+#include "qvr/data/source_tree.h"
 #include "qvr/data/text.h"
 #include "qvr/data/write_parameters.h"
 
@@ -36,14 +38,15 @@ struct ImportedNode {
   uint32_t extent = 0;
   uint64_t size = 0;
   int parent = -1;  // index into the node list; -1: the import target
+  PosixAttributes posix;  // from Rock Ridge entries
 };
 
 enum class NameCoding { Ucs2, EightBitVersioned, EightBit };
 
 class DirectoryWalk {
  public:
-  DirectoryWalk(const SectorReader& read, uint32_t sessionEnd, NameCoding coding, int32_t gmtOffset)
-      : read_(read), end_(sessionEnd), coding_(coding), gmtOffset_(gmtOffset) {}
+  DirectoryWalk(const SectorReader& read, uint32_t sessionEnd, NameCoding coding, int32_t gmtOffset, bool rockRidge)
+      : read_(read), end_(sessionEnd), coding_(coding), gmtOffset_(gmtOffset), rock_(rockRidge) {}
 
   // False when the tree is damaged; nodes() then holds a partial list.
   bool Walk(uint32_t extent, uint32_t length) { return Directory(extent, length, -1, 0); }
@@ -89,11 +92,24 @@ class DirectoryWalk {
         if (nameLength == 1 && r[33] <= 1) continue;
 
         const uint8_t flags = r[25];
-        const bool directory = (flags & 0x02) != 0;
-        const uint32_t childExtent = Get32LE(r + 2), childLength = Get32LE(r + 10);
+        bool directory = (flags & 0x02) != 0;
+        uint32_t childExtent = Get32LE(r + 2), childLength = Get32LE(r + 10);
+        RockRidgeInfo rock;
+        if (rock_) {
+          if (!ReadRockRidge(r, recordLength, read_, end_, rock)) return false;
+          if (rock.relocated) continue;  // listed where its CL record stands
+          if (rock.childLink != 0) {
+            // A directory moved into "rr_moved": its size is in its own "." record.
+            std::vector<uint8_t> first(kSectorBytes);
+            if (!Inside(rock.childLink, 1) || !read_(rock.childLink, first.data())) return false;
+            directory = true;
+            childExtent = rock.childLink;
+            childLength = Get32LE(first.data() + 10);
+          }
+        }
         if (directory) {
           if (pending) return false;  // a multi-extent file must end before the next entry
-          const int index = Add(r, true, childExtent, childLength, parent);
+          const int index = Add(r, true, childExtent, childLength, parent, rock);
           if (index < 0 || !Directory(childExtent, childLength, index, depth + 1)) return false;
           continue;
         }
@@ -102,7 +118,7 @@ class DirectoryWalk {
         pendingSize += childLength;
         pending = true;
         if (flags & 0x80) continue;  // more pieces follow
-        if (Add(r, false, pendingExtent, pendingSize, parent) < 0) return false;
+        if (Add(r, false, pendingExtent, pendingSize, parent, rock) < 0) return false;
         pending = false;
         pendingSize = 0;
       }
@@ -110,11 +126,23 @@ class DirectoryWalk {
     return !pending;
   }
 
-  int Add(const uint8_t* r, bool directory, uint32_t extent, uint64_t size, int parent) {
+  int Add(const uint8_t* r, bool directory, uint32_t extent, uint64_t size, int parent, const RockRidgeInfo& rock) {
     if (nodes_.size() >= ImportLimits::kMaxEntries) return -1;
     ImportedNode node;
     node.name = Name(r, directory);
     node.time = Time(r);
+    // Rock Ridge keeps the name as on disk (the tree takes it as the
+    // compilation would) and the POSIX attributes, carried into the next session.
+    if (rock.hasName && !rock.name.empty()) {
+      node.name = CompilationItemName(Utf8ToUtf16(rock.name), directory);
+      node.posix.diskName = rock.name;
+    }
+    if (rock.hasModified) node.time = rock.modified;
+    if (rock.hasPosix) {
+      const std::string diskName = node.posix.diskName;
+      node.posix = rock.posix;
+      node.posix.diskName = diskName;
+    }
     node.directory = directory;
     node.extent = extent;
     node.size = size;
@@ -159,6 +187,7 @@ class DirectoryWalk {
   const uint32_t end_;
   const NameCoding coding_;
   const int32_t gmtOffset_;
+  const bool rock_;
   std::vector<ImportedNode> nodes_;
   std::unordered_set<uint32_t> visited_;
   uint64_t directorySectors_ = 0;
@@ -182,6 +211,7 @@ void AddNodes(const std::vector<ImportedNode>& nodes, ImageTree& tree, TDirEntry
     FindRecord fd;
     fd.fileName = node.name;
     fd.lastWriteTime = node.time;
+    fd.posix = node.posix;
     if (node.directory) {
       fd.attributes = kAttrDirectory;
       folders[i] = tree.AddDirectoryEntry(parent, fd);
@@ -192,6 +222,24 @@ void AddNodes(const std::vector<ImportedNode>& nodes, ImageTree& tree, TDirEntry
     if (tree.FindChild(parent, fd.fileName)) continue;
     tree.AddEntry(parent, fd, true, node.extent, nullptr);
   }
+}
+
+// True (with the primary descriptor copied into descriptor2048) when the
+// primary tree's root carries the Rock Ridge SP entry.
+bool UsePrimaryWithRockRidge(const SectorReader& read, uint32_t sessionStart, uint32_t sessionEnd,
+                             uint8_t* descriptor2048) {
+  std::vector<uint8_t> sector(kSectorBytes), root(kSectorBytes);
+  for (uint32_t s = 16; s <= 31; ++s) {
+    if (sessionStart > UINT32_MAX - s || !read(sessionStart + s, sector.data())) continue;
+    if (!IsDescriptor(sector.data())) continue;
+    if (sector[0] == 255) return false;
+    if (sector[0] != 1) continue;
+    const uint32_t rootExtent = Get32LE(sector.data() + 156 + 2);
+    if (rootExtent >= sessionEnd || !read(rootExtent, root.data()) || !HasRockRidge(root.data())) return false;
+    std::memcpy(descriptor2048, sector.data(), kSectorBytes);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -224,15 +272,19 @@ VolumeTree FindImportDescriptor(const SectorReader& read, uint32_t sessionStart,
 ImportOutcome ImportFileSystem(const SectorReader& read, uint32_t sessionStart, uint32_t sessionEnd,
                                ImageTree& tree, TDirEntry* target, bool versionlessNames) {
   std::vector<uint8_t> descriptor(kSectorBytes);
-  const VolumeTree kind = FindImportDescriptor(read, sessionStart, descriptor.data());
+  VolumeTree kind = FindImportDescriptor(read, sessionStart, descriptor.data());
   if (kind == VolumeTree::None) return ImportOutcome::NoFileSystem;
+  // With Rock Ridge in the primary tree, that tree holds the names as on disk
+  // and the POSIX attributes: it is read instead of the others.
+  const bool rock = UsePrimaryWithRockRidge(read, sessionStart, sessionEnd, descriptor.data());
+  if (rock) kind = VolumeTree::Primary;
   const NameCoding coding = kind == VolumeTree::Joliet ? NameCoding::Ucs2
                             : kind == VolumeTree::Iso1999 || versionlessNames ? NameCoding::EightBit
                                                                               : NameCoding::EightBitVersioned;
   // The root record sits at byte 156 of the descriptor.
   const uint8_t* root = descriptor.data() + 156;
   if (root[0] < 34 || (root[25] & 0x02) == 0) return ImportOutcome::Damaged;
-  DirectoryWalk walk(read, sessionEnd, coding, tree.GMTOffset);
+  DirectoryWalk walk(read, sessionEnd, coding, tree.GMTOffset, rock);
   if (!walk.Walk(Get32LE(root + 2), Get32LE(root + 10))) return ImportOutcome::Damaged;
   AddNodes(walk.nodes(), tree, target ? target : tree.Root());
   return ImportOutcome::Imported;

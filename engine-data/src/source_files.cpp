@@ -20,9 +20,10 @@ std::optional<FindRecord> FindSource(const std::string& path) {
 
 FindRecord FindRecordOf(const struct stat& st, std::string_view name) {
   const bool isDir = S_ISDIR(st.st_mode);
+  // A symbolic link kept as a link holds no data in the image.
   FindRecord fd;
   fd.fileName = Utf8ToUtf16(name);
-  fd.size = isDir ? 0 : static_cast<uint64_t>(st.st_size);
+  fd.size = isDir || S_ISLNK(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
   fd.lastWriteTime = st.st_mtim.tv_sec;
   fd.posix.mode = st.st_mode;
   fd.posix.uid = st.st_uid;

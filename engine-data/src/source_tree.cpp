@@ -1,8 +1,10 @@
 #include "qvr/data/source_tree.h"
 
 #include <dirent.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +25,29 @@ std::string BaseName(std::string path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool ReadLinkTarget(const std::string& path, std::string& target) {
+  std::vector<char> buffer(4096);
+  const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return false;
+  target.assign(buffer.data(), static_cast<std::size_t>(n));
+  return true;
+}
+
 }  // namespace
+
+void SourceTreeWalker::ShareHardLink(TFileEntry& entry, const struct stat& st) {
+  const auto [it, first] = hardLinks_.emplace(std::make_pair(st.st_dev, st.st_ino), &entry);
+  TFileEntry* original = it->second;
+  // Only while the original still holds this file's data (it could have been
+  // replaced since); otherwise the entry keeps its own copy.
+  if (first || original == &entry || original->SourcePath.empty() || original->Size != entry.Size ||
+      original->DuplicateOf)
+    return;
+  struct stat now {};
+  if (::stat(original->SourcePath.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) return;
+  entry.DuplicateOf = original;
+  original->HasHardLinks = true;
+}
 
 std::u16string CompilationItemName(std::u16string name, bool isFolder) {
   if (name.size() > kMaxItemName) {
@@ -66,7 +90,8 @@ void SourceTreeWalker::Exclude(const std::string& path) {
 bool SourceTreeWalker::AddEntry(TDirEntry* parent, const std::string& path, const std::string& rawName,
                                 const struct stat& st, std::string* error) {
   const bool isFolder = S_ISDIR(st.st_mode);
-  if (!platform::IsTakenEntry(st)) {
+  const bool keepLink = burner_.RockRidge && S_ISLNK(st.st_mode);
+  if (!platform::IsTakenEntry(st) && !keepLink) {
     warn_("skipped " + path + " (not a regular file)");
     return true;
   }
@@ -88,12 +113,20 @@ bool SourceTreeWalker::AddEntry(TDirEntry* parent, const std::string& path, cons
   if (!isFolder) {
     FindRecord fd = FindRecordOf(st, rawName);
     fd.fileName = name;
-    if (!burner_.AddFoundFile(parent, path, std::move(fd))) warn_("could not add " + path);
+    if (burner_.RockRidge) fd.posix.diskName = rawName;
+    if (keepLink && !ReadLinkTarget(path, fd.posix.linkTarget)) {
+      warn_("skipped " + path + " (the link cannot be read)");
+      return true;
+    }
+    const AddResult added = burner_.AddFoundFile(parent, path, std::move(fd));
+    if (!added) warn_("could not add " + path);
+    else if (burner_.RockRidge && !keepLink && st.st_nlink > 1) ShareHardLink(*added.entry, st);
     return true;
   }
   FindRecord folder = FindRecordOf(st, rawName);
   folder.fileName = name;
   folder.attributes = kAttrDirectory;
+  if (burner_.RockRidge) folder.posix.diskName = rawName;
   TDirEntry* dir = burner_.AddFoundDirectory(parent, std::move(folder));
   if (!dir) {
     warn_("could not add folder " + path);
@@ -118,11 +151,13 @@ bool SourceTreeWalker::AddFolderContents(TDirEntry* dir, const std::string& path
   while (const dirent* e = ::readdir(d))
     if (e->d_name[0] != '.') names.emplace_back(e->d_name);
   ::closedir(d);
+  if (burner_.Reproducible) std::sort(names.begin(), names.end());
   const std::string prefix = path.back() == '/' ? path : path + "/";
   for (const std::string& n : names) {
     const std::string child = prefix + n;
     struct stat st {};
-    if (::stat(child.c_str(), &st) != 0) {
+    const int found = burner_.RockRidge ? ::lstat(child.c_str(), &st) : ::stat(child.c_str(), &st);
+    if (found != 0) {
       warn_("skipped " + child + " (cannot be read)");
       continue;
     }

@@ -22,6 +22,7 @@ void UdfBridge::Init(uint32_t vrsSector, std::u16string_view volumeId) {
   vrsStart_ = vrsSector;
   volumeId_ = std::u16string(volumeId.substr(0, 15));
   recordingTime_ = udf::NowUtc();
+  volumeSetUnique_ = "0CFE90CB";
   directoryCount_ = 1;
   fileCount_ = 0;
   areaSectors_ = 0;

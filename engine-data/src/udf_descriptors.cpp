@@ -31,7 +31,7 @@ void UdfBridge::WriteVolumeSequence(uint8_t* image, uint32_t first) const {
   Put32LE(d + 64, 1);
   Put32LE(d + 68, 1);
   d[72] = 8;
-  PutText(d + 73, "0CFE90CB");
+  PutText(d + 73, std::string_view(volumeSetUnique_).substr(0, 8));
   d[72 + 127] = 9;
   PutOstaCharspec(d + 200);
   PutOstaCharspec(d + 264);

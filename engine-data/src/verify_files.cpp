@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "qvr/data/byte_fields.h"
+#include "qvr/data/digest_list.h"
 #include "qvr/data/drive_jobs.h"
 #include "qvr/data/md5_stream.h"
 #include "qvr/data/mmc_commands.h"
@@ -16,27 +17,19 @@ constexpr std::size_t kPiece = 65536;
 
 // The digest of the file's bytes on the disc, or "-" when a read fails.
 std::string DiscDigest(TSCSIDevice& d, const TFileEntry& e, const ImageLayout& layout, EngineState& state,
-                       const std::atomic<bool>& abort, std::atomic<uint32_t>& verified, uint8_t* buffer) {
-  TMD5Stream md5;
-  uint64_t sector = uint64_t{e.Extent} + layout.FileDataStart + layout.SessionStart;
-  uint64_t remaining = e.Size;
-  while (remaining > 0) {
-    const auto chunk = static_cast<uint32_t>(std::min<uint64_t>(remaining, kPiece));
-    const auto sectors = static_cast<uint16_t>(SectorsFor(chunk));
-    if (!Read10(d, static_cast<uint32_t>(sector), sectors, buffer)) {
-      verified.fetch_add(static_cast<uint32_t>(SectorsFor(remaining)));
-      return "-";
-    }
-    md5.Write(buffer, chunk);
-    verified.fetch_add(sectors);
-    sector += sectors;
-    remaining -= chunk;
-    if (abort.load()) {
-      state.SetStatus(TComponentStatus::Aborted);
-      return "-";
-    }
+                       const std::atomic<bool>& abort, std::atomic<uint32_t>& verified) {
+  const uint32_t first = e.Extent + layout.FileDataStart + layout.SessionStart;
+  const uint32_t before = verified.load();
+  const std::string digest = DiscBytesDigest(d, first, e.Size, abort, verified);
+  if (abort.load()) {
+    state.SetStatus(TComponentStatus::Aborted);
+    return "-";
   }
-  return md5.FinishText();
+  if (digest.empty()) {  // the file's sectors count as done
+    verified.store(before + static_cast<uint32_t>(SectorsFor(e.Size)));
+    return "-";
+  }
+  return digest;
 }
 
 }  // namespace
@@ -79,9 +72,12 @@ void VerifyFiles(TSCSIDevice& d, ImageTree& tree, const ImageLayout& layout, Eng
     if (e.IsDirectory() || e.SourcePath.empty() || e.ExtentIsAbsolute) continue;
     bool failed = false;
     if (e.Size > 0) {
+      // Digests taken while the image was written need no source; a hard link
+      // shares its original's data and digest.
+      if (const TFileEntry* original = SharedDataOf(e); e.Digest.empty() && original) e.Digest = original->Digest;
       if (e.Digest.empty()) e.Digest = SourceDigest(e.SourcePath, abort, buffer.data());
       // A source that cannot be read cannot be compared: the file fails.
-      failed = e.Digest.empty() || e.Digest != DiscDigest(d, e, layout, state, abort, verified, buffer.data());
+      failed = e.Digest.empty() || e.Digest != DiscDigest(d, e, layout, state, abort, verified);
     }
     anyFailed = anyFailed || failed;
     report(static_cast<int32_t>(i), failed);

@@ -25,11 +25,16 @@ static bool IsWritableFolder(const std::string& folder) {
   return access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
+bool IsInstalledLayout(const std::string& executable_folder) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::path(executable_folder) / kInstalledLibraryFolder / "libwnaspi32.so", ec);
+}
+
 std::string ProgramFolder() {
   std::string folder;
   if (const char* home = std::getenv("QUORVELLA_HOME"); home && *home) {
     folder = home;
-  } else if (std::string exe = ExecutableFolder(); IsWritableFolder(exe)) {
+  } else if (std::string exe = ExecutableFolder(); IsWritableFolder(exe) && !IsInstalledLayout(exe)) {
     folder = exe;
   } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
     folder = std::string(xdg) + "/Quorvella";

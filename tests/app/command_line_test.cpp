@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -171,6 +172,23 @@ TEST_F(CommandLineTest, IgnoredWhileAnOperationRuns) {
   EXPECT_TRUE(QFile::exists(list)) << "an ignored command leaves its list file alone";
 }
 
+TEST_F(CommandLineTest, OneHandedOverPathIsAddedOrOpened) {
+  const QString project = MakeFile("my music.qvr");
+  const QString folder = QFileInfo(MakeFile("some folder/x")).path();
+  processor_.ProcessForwarded(project);
+  processor_.ProcessForwarded(folder);
+  EXPECT_EQ(ops_.calls, (QStringList{"open " + project, "add " + folder}));
+
+  // A word stays a command even beside a file of that name.
+  ops_.calls.clear();
+  MakeFile("E");
+  const QString saved = QDir::currentPath();
+  QDir::setCurrent(dir_.path());
+  processor_.ProcessForwarded("E");
+  QDir::setCurrent(saved);
+  EXPECT_EQ(ops_.calls, (QStringList{"raise", "erase"}));
+}
+
 TEST_F(CommandLineTest, TwoHandedOverPathsNeverConsumeTheSecondAsAList) {
   const QString first = MakeFile("report.txt");
   const QString second = MakeFile("letter.txt", "/etc/passwd\n");
@@ -211,6 +229,21 @@ TEST_F(CommandLineTest, RelativeParametersBecomeAbsoluteAndHelpIsRecognised) {
   EXPECT_TRUE(IsHelpRequest({"--help"}));
   EXPECT_FALSE(IsHelpRequest({"--help", "x"}));
   EXPECT_TRUE(CommandLineHelpText().contains("BISO"));
+}
+
+TEST_F(CommandLineTest, HelpPrintsTheFormsAndEndsWithoutAWindow) {
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QUORVELLA_HOME", dir_.filePath("home/"));
+  env.insert("QT_QPA_PLATFORM", "minimal");
+  program.setProcessEnvironment(env);
+  program.start(QVR_PROGRAM, {"--help"});
+  ASSERT_TRUE(program.waitForFinished(20000));
+  EXPECT_EQ(program.exitCode(), 0);
+  const QString out = QString::fromUtf8(program.readAllStandardOutput());
+  for (const char* word : {"PATH...", "LIST-FILE", " R ", " RB ", " BISO ", " AB, B ", " E ", " I ", " C ", " FLY "})
+    EXPECT_TRUE(out.contains(word)) << word;
+  EXPECT_FALSE(QDir(dir_.filePath("home")).exists()) << "nothing of a start is made";
 }
 
 // The same texts through the real main window.

@@ -67,6 +67,7 @@ TEST(Settings, DefaultsOfAnEmptyTable) {
   EXPECT_EQ(s.WavFolder, folder.path() + "wav/");
   EXPECT_TRUE(fs::is_directory(folder.path() + "wav"));
   EXPECT_TRUE(s.UseInternalPassThrough);
+  EXPECT_TRUE(s.RockRidge);
   EXPECT_EQ(s.DropOpacity, 180);
   EXPECT_TRUE(s.CloseDisc);
   EXPECT_EQ(s.ProgressTop, -10000);
@@ -146,18 +147,20 @@ TEST(Settings, SaveWritesEveryKeyInOrderAndReadsBackTheSame) {
   s.Confirmations[kConfirmDeleteAll].DontAsk = true;
   s.PrintElements[kPrintModified].FontSize = 11;
   s.Carried1_11 = 42;
+  s.RockRidge = false;
   TConfigTable table;
   SaveSettings(s, Env(folder), table);
 
   std::vector<std::string> keys;
   for (const TConfigRow& row : table.Rows()) keys.push_back(row.C);
-  ASSERT_EQ(keys.size(), 15u + 25u + 5u + 39u + 3u + 3u + 1u + 1u + 70u + 2u);
+  ASSERT_EQ(keys.size(), 15u + 26u + 5u + 39u + 3u + 3u + 1u + 1u + 70u + 2u);
   EXPECT_EQ(keys[0], "0.0");
   EXPECT_EQ(keys[10], "0.10");
   EXPECT_EQ(keys[11], "0.12");
   EXPECT_EQ(keys[15], "1.0");
   EXPECT_EQ(keys[18], "1.4");
   EXPECT_EQ(keys[39], "1.41");
+  EXPECT_EQ(keys[40], "1.42");
   const auto print = std::find(keys.begin(), keys.end(), "8.0") - keys.begin();
   for (int i = 0; i < 70; ++i) EXPECT_EQ(keys[static_cast<std::size_t>(print + i)], "8." + std::to_string(i));
   EXPECT_EQ(keys.back(), "9.1");
@@ -172,6 +175,7 @@ TEST(Settings, SaveWritesEveryKeyInOrderAndReadsBackTheSame) {
   EXPECT_TRUE(back.Confirmations[kConfirmDeleteAll].DontAsk);
   EXPECT_EQ(back.PrintElements[kPrintModified].FontSize, 11);
   EXPECT_EQ(back.Carried1_11, 42);
+  EXPECT_FALSE(back.RockRidge);
 }
 
 // ---- the file ----

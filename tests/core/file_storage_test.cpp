@@ -147,6 +147,38 @@ TEST(FileStorage, ReadsTheOlderLayout) {
   EXPECT_EQ(again.ReadStoredFile("x.ini"), "abc");
 }
 
+// A few bytes may claim far more than the chunks can hold: such sizes and runs
+// are refused rather than allocated.
+TEST(ChunkCodec, ADecodedChunkNeverExceedsOnePiece) {
+  std::string out;
+  EXPECT_TRUE(DecodeChunk(Bytes({0, 0, 0, 'a', 0, 0xFC, 0xFF}), out)) << "65,533 bytes: a whole piece";
+  EXPECT_EQ(out.size(), qvr::storage::kMaxPieceSize);
+  const std::string tooLong[] = {
+      Bytes({0, 0, 0, 'a', 0, 0xFF, 0xFF}),                     // one run of 65,536
+      Bytes({0, 0, 0, 'a', 0, 0xFC, 0xFF, 'x'}),                // a whole piece and one more byte
+      Bytes({0, 0, 0, 'a', 0, 0x00, 0x80, 0, 'b', 0, 0x00, 0x80}),  // two runs of 32,769
+  };
+  for (const std::string& chunk : tooLong) {
+    std::string decoded;
+    EXPECT_FALSE(DecodeChunk(chunk, decoded)) << chunk.size();
+    EXPECT_LE(decoded.size(), qvr::storage::kMaxPieceSize);
+  }
+  std::string table = EncodeChunk(AllByteValues() + std::string(9, 'z'));
+  table[256 + 2 + 1] = 0, table.insert(256 + 2 + 2, Bytes({0xFF, 0xFF}));  // the run's count made 65,536
+  table[0] = static_cast<char>((table.size() - 2) & 0xFF), table[1] = static_cast<char>((table.size() - 2) >> 8);
+  std::string decoded;
+  EXPECT_FALSE(DecodeChunk(table, decoded)) << "table mode";
+}
+
+TEST(FileStorage, DeclaredSizesBeyondTheChunksAreRefused) {
+  // 4 GiB declared by a 26-byte container whose one chunk holds a single byte.
+  const std::string fourGiB = "SFP1" + Bytes({1, 0, 0, 0, 1, 0, 0, 0, 'x', 9, 0, 0, 0}) +
+                              Bytes({0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0, 'a'});
+  EXPECT_FALSE(TFileStorage().LoadFromBytes(fourGiB));
+  EXPECT_FALSE(qvr::storage::DecodeStoredData(Bytes({0xFD, 0xFF, 0, 0, 3, 0, 0, 0, 'a'})));
+  EXPECT_EQ(qvr::storage::DecodeStoredData(Bytes({3, 0, 0, 0, 5, 0, 0, 0, 0, 'a', 2}))->size(), 3u);
+}
+
 TEST(FileStorage, RejectsTruncatedOrInconsistentContainersAndKeepsEntries) {
   TFileStorage storage({{"a.ini", "hello hello"}, {"b.ini", AllByteValues()}});
   const std::string good = storage.SaveToBytes();

@@ -80,6 +80,19 @@ TEST(TextTable, NormalisedFormKeepsRemarksAndTrimsAroundTheFirstEquals) {
   EXPECT_EQ(table.Value("b", "1"), "one");
 }
 
+TEST(TextTable, ManySectionsMergeByNameIgnoringCase) {
+  QString text;
+  for (int i = 0; i < 40000; ++i) text += QStringLiteral("[s%1]\n1=first %1\n").arg(i);
+  text += QStringLiteral("[S39999]\n2=merged\n[\u00c4rger]\n1=umlaut\n[\u00e4RGER]\n2=folded\n");
+  TTextTable table;
+  table.LoadLines(text);
+  EXPECT_EQ(table.Sections().size(), 40001u);
+  EXPECT_EQ(table.Value("s0", "1"), "first 0");
+  EXPECT_EQ(table.Value("s39999", "2"), "merged");
+  EXPECT_EQ(table.Value(QStringLiteral("\u00c4RGER"), "2"), "folded");
+  EXPECT_TRUE(table.Value("s40000", "1").isEmpty());
+}
+
 TEST_F(LanguageTest, LookupFallsBackFromCurrentToEnglishToIdentifier) {
   WriteFile("GERMAN.INI", "[0]\r\n0=Not the reserved title\r\n[1]\r\n0=Ungültiger Name \"<#value>\"!!!\r\n7=\r\n");
   TFileStorage storage = Storage();

@@ -161,6 +161,18 @@ class PrintPageTest : public QObject {
     QVERIFY2(bytes.count("/Type /Page\n") + bytes.count("/Type /Page>>") + bytes.count("/Type /Page ") >= 3,
              "150 rows need several pages");
 
+    if (const QString out = qEnvironmentVariable("QVR_SCREENSHOT_DIR"); !out.isEmpty()) {
+      QFile english(qEnvironmentVariable("QVR_SOURCE_DIR") + "/resources/english.ini");
+      QVERIFY(english.open(QIODevice::ReadOnly));
+      qvr::storage::TFileStorage english_storage;
+      english_storage.Add("english.ini", english.readAll().toStdString());
+      qvr::lang::TLanguage english_texts(english_storage, dir_.path() + "/");
+      english_texts.LoadTextTables();
+      TQvrSettings shown = s;
+      TFormPrint english_window(english_texts, shown, context);
+      english_window.show();
+      QVERIFY(english_window.grab().save(out + "/print-window.png"));
+    }
     window.close();
     QCOMPARE(saves, 1);
     QVERIFY(s.PrintElements[kPrintType].Shown);

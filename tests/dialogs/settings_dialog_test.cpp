@@ -244,6 +244,26 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(window.windowTitle(), QString("3-0 - 3-47"));
     QCOMPARE(window.findChild<QWidget*>("PanelVolumeName")->isVisibleTo(&window), true);
   }
+
+  // With QVR_SCREENSHOT_DIR set, saves the windows with the English texts for a look.
+  void screenshots() {
+    const QString out = qEnvironmentVariable("QVR_SCREENSHOT_DIR");
+    if (out.isEmpty()) QSKIP("QVR_SCREENSHOT_DIR not set");
+    QFile english(qEnvironmentVariable("QVR_SOURCE_DIR") + "/resources/english.ini");
+    QVERIFY(english.open(QIODevice::ReadOnly));
+    qvr::storage::TFileStorage storage;
+    storage.Add("english.ini", english.readAll().toStdString());
+    qvr::lang::TLanguage texts(storage, dir_.path() + "/languages/");
+    texts.LoadTextTables();
+    TQvrSettings settings = DefaultSettings(env_);
+    settings.WavFolder = "/var/tmp/QuorvellaTempAudio/";
+    for (int page : {int(TFormSettings::kDataBurner), int(TFormSettings::kAudioBurner), int(TFormSettings::kWarnings)}) {
+      TFormSettings window(texts, settings, Context());
+      window.ShowPage(page);
+      window.show();
+      QVERIFY(window.grab().save(out + QString("/settings-page%1.png").arg(page)));
+    }
+  }
 };
 
 QTEST_MAIN(SettingsDialogTest)

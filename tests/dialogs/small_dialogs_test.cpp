@@ -2,6 +2,8 @@
 // editor, the shutdown countdown, the fly window, the add-files window and
 // the folder chooser.
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -13,6 +15,7 @@
 #include "small/FormSelectFilesDirectories.h"
 #include "small/FormSelectFolder.h"
 #include "small/FormShutDown.h"
+#include "small/FormSystemReport.h"
 #include "small/FormWarning.h"
 #include "storage/file_storage.h"
 
@@ -190,6 +193,18 @@ class SmallDialogsTest : public QObject {
     QCOMPARE(edit->text(), QString("missing.txt"));
     QVERIFY(added.isEmpty());
     QVERIFY(window.isVisible());
+  }
+
+  // The report is shown and copied with this system's line ends, whole.
+  void systemReportCopy() {
+    const QString report = "QuorvellaVersion=0.1.0.0\r\nReadCDR=YES\r\nDeviceBufferSize=0";
+    TFormSystemReport window(report);
+    window.findChild<QPushButton*>("ButtonCopy")->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("QuorvellaVersion=0.1.0.0\nReadCDR=YES\nDeviceBufferSize=0"));
+    if (const QString out = qEnvironmentVariable("QVR_SCREENSHOT_DIR"); !out.isEmpty()) {
+      window.show();
+      QVERIFY(window.grab().save(out + "/system-report.png"));
+    }
   }
 };
 

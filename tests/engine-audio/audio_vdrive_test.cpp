@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "qvr/audio/cue_burner.h"
+#include "qvr/audio/decoder/audio_file_decoder.h"
+#include "qvr/audio/decoder/cd_track_reader.h"
 #include "wave_files.h"
 
 namespace fs = std::filesystem;
@@ -258,7 +260,7 @@ TEST_F(OnVirtualRecorder, BadCommandLinesAndSourcesAreRefusedBeforeTheDrive) {
     int rc;
     std::string text;
   } cases[] = {
-      {"", 2, "no WAV files given"},
+      {"", 2, "no audio files given"},
       {"--speed fast '" + files_[0] + "'", 2, "bad speed"},
       {"--pregap-ms -5 '" + files_[0] + "'", 2, "--pregap-ms"},
       {"-d Q '" + files_[0] + "'", 1, "no drive \"Q\""},
@@ -387,4 +389,197 @@ TEST_F(OnVirtualRecorder, ASourceThatVanishesBeforeTheBurnIsNamed) {
   ASSERT_EQ(job.done.size(), 1u);
   EXPECT_EQ(job.done[0], text);
   EXPECT_NE(Qvr("vdrive status 0").output.find("state: blank"), std::string::npos);
+}
+
+namespace {
+
+// Runs ffmpeg quietly; true when it succeeded.
+bool Make(const std::string& args) {
+  return Shell("ffmpeg -nostdin -loglevel error -y " + args).rc == 0;
+}
+
+}  // namespace
+
+// A compilation of mixed formats, partly through a playlist: one track per
+// source holding exactly what the decoder makes of it, the temporary folder
+// cleaned, and the playing time the sum of the tracks.
+TEST_F(OnVirtualRecorder, MixedFormatsAndAPlaylistBecomeOneTrackEach) {
+  Insert("cd-r");
+  const fs::path music = home_ / "music";
+  const fs::path tmp = home_ / "tmp";
+  fs::create_directories(music / "sub");
+  fs::create_directories(tmp);
+  ASSERT_TRUE(Make("-f lavfi -i sine=f=440:r=48000:d=1.5 -ac 2 -c:a flac '" + (music / "one.flac").string() + "'"));
+  ASSERT_TRUE(Make("-f lavfi -i sine=f=550:r=44100:d=2 -c:a libmp3lame '" + (music / "sub/two.mp3").string() + "'"));
+  ASSERT_TRUE(Make("-f lavfi -i sine=f=660:r=44100:d=0.5 -ac 2 -c:a libvorbis '" + (music / "three.ogg").string() + "'"));
+  ASSERT_TRUE(Make("-f lavfi -i sine=f=770:r=44100:d=1 -ac 2 -c:a pcm_s16le '" + (music / "four.wav").string() + "'"));
+  std::ofstream(music / "list.m3u8") << "#EXTM3U\n#EXTINF:2,Two\nsub/two.mp3\nthree.ogg";
+  const std::vector<std::string> sources = {(music / "one.flac").string(), (music / "sub/two.mp3").string(),
+                                            (music / "three.ogg").string(), (music / "four.wav").string()};
+
+  Result r = Shell("TMPDIR='" + tmp.string() + "' '" + BinDir() + "/qvr' audio '" + sources[0] + "' '" +
+                   (music / "list.m3u8").string() + "' '" + sources[3] + "'");
+  ASSERT_EQ(r.rc, 0) << r.output;
+  EXPECT_NE(r.output.find("\"two\" converted"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("decoding 100%"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Done: 4 tracks, 5.0 s of audio"), std::string::npos) << r.output;
+  EXPECT_TRUE(fs::is_empty(tmp)) << "the temporary folder is removed";
+
+  std::vector<CueTrack> tracks = Export();
+  ASSERT_EQ(tracks.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::string wave = (home_ / ("expected" + std::to_string(i) + ".wav")).string();
+    ASSERT_TRUE(qvr::audio::decoder::DecodeToWave(sources[i], wave).ok());
+    const std::vector<std::uint8_t> all = ReadAll(wave);
+    const std::vector<std::uint8_t> expected = Padded(std::vector<std::uint8_t>(all.begin() + 44, all.end()));
+    EXPECT_TRUE(BinAt(tracks[i].index1, expected.size()) == expected) << "PCM of track " << i + 1;
+    if (i > 0) {
+      EXPECT_EQ(tracks[i].index1 - tracks[i].index0, 150) << "pregap of track " << i + 1;
+    }
+  }
+}
+
+TEST_F(OnVirtualRecorder, TheDiscIsCheckedBeforeAnythingIsDecoded) {
+  const std::string flac = (home_ / "tone.flac").string();
+  ASSERT_TRUE(Make("-f lavfi -i sine=d=1 -ac 2 -c:a flac '" + flac + "'"));
+  Result r = Qvr("audio '" + flac + "'");
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.output.find("no disc in the drive"), std::string::npos) << r.output;
+
+  Insert("dvd+r");
+  r = Qvr("audio '" + flac + "'");
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.output.find("audio needs a CD-R or CD-RW"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("decoding"), std::string::npos) << r.output;
+}
+
+TEST_F(OnVirtualRecorder, AnUndecodableSourceStopsTheJobBeforeTheBurn) {
+  Insert("cd-r");
+  const std::string good = (home_ / "good.flac").string();
+  const std::string bad = (home_ / "cover.mp3").string();
+  ASSERT_TRUE(Make("-f lavfi -i sine=d=1 -ac 2 -c:a flac '" + good + "'"));
+  ASSERT_TRUE(Make("-f lavfi -i testsrc=size=16x16 -frames:v 1 -f image2 -c:v png '" + bad + "'"));
+  const std::string list = (home_ / "mix.m3u").string();
+  std::ofstream(list) << good << "\n" << (home_ / "gone.ogg").string() << "\n";
+  struct Case {
+    std::string args;
+    std::string text;
+  } cases[] = {
+      {"'" + good + "' '" + bad + "'", "\"" + bad + "\" (extension \".mp3\", codec png)"},
+      {"'" + list + "'", "gone.ogg: No such file or directory (in " + list + ")"},
+      {"'" + (home_ / "notes.txt").string() + "'", "notes.txt: No such file"},
+  };
+  std::ofstream(home_ / "notes.txt") << "text";
+  cases[2].text = "notes.txt: not an audio file";
+  for (const Case& c : cases) {
+    Result r = Qvr("audio " + c.args);
+    EXPECT_EQ(r.rc, 1) << r.output;
+    EXPECT_NE(r.output.find(c.text), std::string::npos) << r.output;
+  }
+  EXPECT_NE(Qvr("vdrive status 0").output.find("state: blank"), std::string::npos);
+}
+
+TEST(QvrDuration, PrintsSecondsAndPathPerFile) {
+  const fs::path dir = fs::temp_directory_path() / ("qvr-duration-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string flac = (dir / "a.flac").string(), mp3 = (dir / "b.mp3").string(), txt = (dir / "c.txt").string();
+  ASSERT_TRUE(Make("-f lavfi -i sine=r=44100:d=2.5 -c:a flac '" + flac + "'"));
+  ASSERT_TRUE(Make("-f lavfi -i sine=r=44100:d=1.25 -c:a libmp3lame '" + mp3 + "'"));
+  std::ofstream(txt) << "text";
+  Result r = Qvr("duration '" + flac + "' '" + mp3 + "' '" + txt + "'");
+  EXPECT_EQ(r.rc, 1) << "one file could not be measured";
+  EXPECT_EQ(r.output, "2.500\t" + flac + "\n1.250\t" + mp3 + "\n-1\t" + txt + "\n");
+  EXPECT_EQ(Qvr("duration --help").rc, 0);
+  fs::remove_all(dir);
+}
+
+namespace {
+
+// The CD-TEXT of the disc in the virtual recorder, read with READ TOC format 5.
+CdText ReadBackCdText(bool* any = nullptr) {
+  InProcess reader;
+  EXPECT_TRUE(reader.burner.InitializeASPI(false, ""));
+  EXPECT_FALSE(reader.burner.Devices().empty());
+  reader.burner.SelectDevice(reader.burner.Devices()[0]);
+  std::vector<std::uint8_t> packs;
+  EXPECT_TRUE(reader.burner.ReadCdTextPacks(packs));
+  if (any) *any = !packs.empty();
+  return ParseCdTextPacks(packs.data(), packs.size());
+}
+
+}  // namespace
+
+TEST_F(OnVirtualRecorder, DiscAtOnceWritesCdTextFromOptionsAndTags) {
+  Insert("cd-r");
+  const std::string one = (home_ / "one.flac").string(), two = (home_ / "two.ogg").string();
+  ASSERT_TRUE(Make("-f lavfi -i sine=d=1 -ac 2 -metadata title='Première' -metadata artist='Soloist' -c:a flac '" +
+                   one + "'"));
+  ASSERT_TRUE(Make("-f lavfi -i sine=d=1 -ac 2 -metadata title='Finale' -c:a libvorbis '" + two + "'"));
+  Result r = Qvr("audio --title 'Mon disque' --performer 'Ensemble' '" + one + "' '" + two + "'");
+  ASSERT_EQ(r.rc, 0) << r.output;
+
+  const CdText text = ReadBackCdText();
+  EXPECT_EQ(text.title, "Mon disque");
+  EXPECT_EQ(text.performer, "Ensemble");
+  ASSERT_EQ(text.tracks.size(), 2u);
+  EXPECT_EQ(text.tracks[0].title, "Première");
+  EXPECT_EQ(text.tracks[0].performer, "Soloist");
+  EXPECT_EQ(text.tracks[1].title, "Finale");
+  // The audio is where it was without CD-TEXT: track 1 at 2 s.
+  std::vector<CueTrack> tracks = Export();
+  ASSERT_EQ(tracks.size(), 2u);
+  EXPECT_EQ(tracks[1].index1 - tracks[1].index0, 150);
+
+  // Track-at-once says it writes none, and writes none.
+  Insert("cd-r");
+  r = Qvr("audio --tao --title 'Mon disque' '" + one + "'");
+  ASSERT_EQ(r.rc, 0) << r.output;
+  EXPECT_NE(r.output.find("CD-TEXT is written only disc-at-once"), std::string::npos) << r.output;
+  bool any = true;
+  ReadBackCdText(&any);
+  EXPECT_FALSE(any);
+}
+
+// CD tracks as sources: an audio disc written here is read back track by
+// track with READ CD into CD WAVE files.
+TEST_F(OnVirtualRecorder, CdTracksAreReadBackIntoWaveFiles) {
+  Insert("cd-r");
+  MakeSources();
+  ASSERT_EQ(Qvr("audio" + Sources()).rc, 0);
+
+  const auto name = qvr::audio::decoder::ParseCdaPath("D:/Track02.cda");
+  ASSERT_TRUE(name.has_value());
+  EXPECT_EQ(name->device, "D:");
+  EXPECT_EQ(name->track, 2);
+  EXPECT_EQ(qvr::audio::decoder::ParseCdaPath("/dev/sr0/track13.CDA")->device, "/dev/sr0");
+  for (const char* other : {"/dev/sr0/Track1.cda", "Track01.cda", "/x/Track00.cda", "/x/TrackAB.cda", "/x/a.mp3"}) {
+    EXPECT_FALSE(qvr::audio::decoder::ParseCdaPath(other).has_value()) << other;
+  }
+
+  InProcess reader;
+  ASSERT_TRUE(reader.burner.InitializeASPI(false, ""));
+  EXPECT_FALSE(qvr::audio::decoder::SelectCdaDrive(reader.burner, "Q:"));
+  ASSERT_TRUE(qvr::audio::decoder::SelectCdaDrive(reader.burner, name->device));
+  for (int track = 1; track <= 3; ++track) {
+    // The source, then the next track's pause (2 s of silence) as a player counts it.
+    std::vector<std::uint8_t> expected = Padded(pcm_[static_cast<std::size_t>(track - 1)]);
+    if (track < 3) expected.resize(expected.size() + 150 * 2352, 0);
+    EXPECT_DOUBLE_EQ(qvr::audio::decoder::CdTrackSeconds(reader.burner, track), expected.size() / 176400.0);
+    const std::string wave = (home_ / ("cd" + std::to_string(track) + ".wav")).string();
+    const auto r = qvr::audio::decoder::ReadCdTrackToWave(reader.burner, track, wave);
+    ASSERT_TRUE(r.ok()) << r.error;
+    const std::vector<std::uint8_t> all = ReadAll(wave);
+    EXPECT_TRUE(std::vector<std::uint8_t>(all.begin() + 44, all.end()) == expected) << "track " << track;
+  }
+  const auto missing = qvr::audio::decoder::ReadCdTrackToWave(reader.burner, 7, (home_ / "x.wav").string());
+  EXPECT_EQ(missing.status, qvr::audio::decoder::DecodeStatus::kCannotOpen);
+  EXPECT_NE(missing.error.find("track 7"), std::string::npos);
+  EXPECT_FALSE(fs::exists(home_ / "x.wav"));
+  EXPECT_EQ(qvr::audio::decoder::CdTrackSeconds(reader.burner, 7), -1);
+
+  // The same through qvr, which finds the drive by its letter.
+  char expected_line[64];
+  std::snprintf(expected_line, sizeof expected_line, "%.3f\tD:/Track03.cda\n", Padded(pcm_[2]).size() / 176400.0);
+  EXPECT_EQ(Qvr("duration D:/Track03.cda").output, expected_line);
+  EXPECT_EQ(Qvr("duration Q:/Track01.cda").output, "-1\tQ:/Track01.cda\n");
 }

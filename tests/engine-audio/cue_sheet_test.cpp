@@ -156,6 +156,69 @@ TEST_F(Folder, NinetyNineTracksFitAndLimitsAreRefusedBeforeAnythingIsBuilt) {
   EXPECT_TRUE(plan.cue_sheet.empty());
 }
 
+// Tracks of a given length in frames, described as the compilation would
+// (no files are read to build or check a plan).
+std::vector<TFiles> LongTracks(std::initializer_list<std::uint32_t> frames) {
+  std::vector<TFiles> files;
+  for (std::uint32_t length : frames) {
+    TFiles f;
+    f.name = "track" + std::to_string(files.size() + 1) + ".wav";
+    f.length = length;
+    f.data_offset = 44;
+    f.data_bytes = std::uint64_t{length} * kSectorBytes;
+    f.tracks.push_back(TTrack{TTrackType::ttAudio, 150, 1});
+    f.index_positions.push_back(0);
+    f.index_lengths.push_back(length);
+    files.push_back(f);
+  }
+  return files;
+}
+
+TEST(BurnLimits, LengthIsCheckedAgainstTheCdLimitAndTheDiscBeforeAnythingIsSent) {
+  constexpr std::uint32_t kMinute = 4500;
+  // A blank 80-minute CD-R: the last lead-out may start at 79:59:74.
+  const std::uint64_t cdr80 = 79 * kMinute + 59 * 75 + 74;
+  const struct {
+    std::vector<TFiles> files;
+    std::uint64_t disc;
+    bool overburn;
+    const char* error;
+  } cases[] = {
+      {LongTracks({70 * kMinute}), cdr80, false, ""},
+      {LongTracks({40 * kMinute, 40 * kMinute}), cdr80, false,
+       "TOTAL LENGTH 80:04:00 EXCEEDS THE DISC'S CAPACITY OF 79:57:74 BY 0:06:01"},
+      {LongTracks({40 * kMinute, 40 * kMinute}), cdr80, true, ""},
+      {LongTracks({40 * kMinute, 41 * kMinute}), cdr80, true,
+       "TOTAL LENGTH 81:04:00 EXCEEDS THE DISC'S CAPACITY WITH OVERBURN OF 80:57:74 BY 0:06:01"},
+      {LongTracks({90 * kMinute, 15 * kMinute}), 0, false,  // a disc that does not say: the CD limit only
+       "TOTAL LENGTH 105:04:00 EXCEEDS THE CD LIMIT OF 99:57:74 BY 5:06:01"},
+      // Minutes beyond 255 no longer wrap into a short, acceptable length.
+      {LongTracks({200 * kMinute, 200 * kMinute}), cdr80, true,
+       "TOTAL LENGTH 400:04:00 EXCEEDS THE CD LIMIT OF 99:57:74 BY 300:06:01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    BurnPlan plan;
+    ASSERT_EQ(BuildBurnPlan(c.files, false, plan), kPlanOk);
+    EXPECT_EQ(CheckBurnLimits(c.files, plan, c.disc, c.overburn), c.error);
+  }
+  std::vector<TFiles> silent = LongTracks({kMinute, kMinute});
+  silent[1].data_bytes = 0;
+  BurnPlan plan;
+  ASSERT_EQ(BuildBurnPlan(silent, false, plan), kPlanOk);
+  EXPECT_EQ(CheckBurnLimits(silent, plan, cdr80, false), "WAVE FILE HAS NO AUDIO DATA: track2.wav");
+}
+
+TEST(BurnLimits, TheDiscsLastLeadOutComesFromItsInformation) {
+  std::uint8_t info[34] = {};
+  EXPECT_EQ(LeadOutLimitFrames(info, sizeof info), 0u) << "not given";
+  info[21] = 79, info[22] = 59, info[23] = 74;
+  EXPECT_EQ(LeadOutLimitFrames(info, sizeof info), 359999u);
+  EXPECT_EQ(LeadOutLimitFrames(info, 22), 0u) << "too short an answer";
+  info[21] = 0xFF, info[22] = 0xFF, info[23] = 0xFF;  // DVD and BD answer all ones
+  EXPECT_EQ(LeadOutLimitFrames(info, sizeof info), 0u);
+}
+
 TEST_F(Folder, IncompleteCompilationsAreRefused) {
   const std::string w = Wave("w.wav", 10 * 2352);
   BurnPlan plan;

@@ -167,6 +167,9 @@ TEST_F(DecoderTest, ConvertsRatesWidthsAndChannels) {
     const std::vector<std::int16_t> middle_ideal(ideal.begin() + 2000, ideal.end() - 2000);
     const std::vector<std::int16_t> middle(pcm.begin() + 2000, pcm.end() - 2000);
     EXPECT_GT(SnrDb(middle_ideal, middle), c.min_snr_db);
+    // The same file decodes to the same samples every time (no random dither).
+    ASSERT_TRUE(DecodeToWave(file, file + ".again.wav").ok());
+    EXPECT_EQ(CdSamples(file + ".again.wav"), pcm);
   }
 }
 

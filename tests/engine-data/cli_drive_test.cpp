@@ -20,10 +20,15 @@ class QvrDrive : public ::testing::Test {
     fs::create_directories(home_.path() / "vdrive");
     std::ofstream(home_ / "vdrive/drives.ini") << "[settings]\ntime_scale=0\n[drive0]\nvendor=QVR\n";
   }
-  // Runs qvr WORDS (already quoted) in the test's program folder.
-  ToolResult Qvr(const std::string& words) {
-    return RunTool("QUORVELLA_HOME=" + Quote(home_.path().string()) +
-                   " QVR_VDRIVE_TIME_SCALE=0 QVR_WAIT_SCALE=0 " + Quote(qvr_) + " " + words);
+  // Runs qvr WORDS (already quoted) in the test's program folder; long
+  // drive operations take timeScale times their nominal duration.
+  ToolResult Qvr(const std::string& words, double timeScale = 0) {
+    return RunTool(Env(timeScale) + Quote(qvr_) + " " + words);
+  }
+  std::string Env(double timeScale = 0) {
+    // With time passing on the recorder, the engine waits for it as for a real drive.
+    return "QUORVELLA_HOME=" + Quote(home_.path().string()) + " QVR_VDRIVE_TIME_SCALE=" + std::to_string(timeScale) +
+           (timeScale > 0 ? " " : " QVR_WAIT_SCALE=0 ");
   }
   static std::string LastLine(const std::string& text) {
     std::string t = text;
@@ -64,6 +69,43 @@ TEST_F(QvrDrive, BurnVerifyAndAppend) {
   EXPECT_EQ(Qvr("burn --import-session 7 " + Quote(src_ / "tree")).code, 1);
 }
 
+TEST_F(QvrDrive, DigestListFromTheImageChecksTheDiscLater) {
+  ASSERT_EQ(Qvr("vdrive insert 0 dvd+r").code, 0);
+  WriteFile(src_ / "tree/a.txt", "one\n");
+  WriteFile(src_ / "tree/sub/b.bin", std::string(70000, 'b'));
+  WriteFile(src_ / "tree/sub/empty", "");
+  const std::string list = src_ / "list.md5";
+  ToolResult built = Qvr("build-iso -q --md5-list " + Quote(list) + " -o " + Quote(src_ / "t.iso") + " " +
+                         Quote(src_ / "tree"));
+  ASSERT_EQ(built.code, 0) << built.output;
+  ToolResult md5sum = RunTool("cd " + Quote(src_.path().string()) + " && md5sum -c " + Quote(list));
+  EXPECT_EQ(md5sum.code, 0) << "the list is in md5sum's format\n" << md5sum.output;
+  ASSERT_EQ(Qvr("burn-image " + Quote(src_ / "t.iso")).code, 0);
+  fs::remove_all(src_ / "tree");
+
+  ToolResult good = Qvr("verify --md5-list " + Quote(list));
+  EXPECT_EQ(good.code, 0) << good.output;
+  EXPECT_NE(good.output.find("tree/sub/b.bin: OK"), std::string::npos) << good.output;
+  EXPECT_EQ(LastLine(good.output), "Verification passed: 3 file(s)");
+
+  // A digest that does not match and a file the disc lacks are named.
+  std::string text;
+  const auto bytes = test::ReadBytes(list);
+  text.assign(bytes.begin(), bytes.end());
+  text[0] = text[0] == '0' ? '1' : '0';
+  text += "d41d8cd98f00b204e9800998ecf8427e  tree/not there\n";
+  WriteFile(src_ / "bad.md5", text);
+  ToolResult bad = Qvr("verify --md5-list " + Quote(src_ / "bad.md5"));
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.output.find(": FAILED"), std::string::npos) << bad.output;
+  EXPECT_NE(bad.output.find("tree/not there: MISSING"), std::string::npos) << bad.output;
+  EXPECT_EQ(LastLine(bad.output), "Verification failed: 2 of 4 file(s)");
+
+  WriteFile(src_ / "garbage.md5", "not a digest list\n");
+  EXPECT_EQ(Qvr("verify --md5-list " + Quote(src_ / "garbage.md5")).code, 1);
+  EXPECT_EQ(Qvr("verify").code, 2);
+}
+
 TEST_F(QvrDrive, AppendingToADiscWithADamagedFileSystemWritesNothing) {
   ASSERT_EQ(Qvr("vdrive insert 0 cd-r").code, 0);
   CraftedDisc disc(64);
@@ -100,6 +142,75 @@ TEST_F(QvrDrive, ABuildThatRunsOutOfSpaceKeepsTheExistingImage) {
   EXPECT_NE(r.output.find("exit=1\nprevious\nout.iso\n"), std::string::npos) << r.output;
 }
 
+TEST_F(QvrDrive, BurnImageRefusesFilesThatAreNotImagesUnlessRaw) {
+  ASSERT_EQ(Qvr("vdrive insert 0 cd-r").code, 0);
+  WriteFile(src_ / "song.wav", "RIFF" + std::string(4, '\x10') + "WAVEfmt " + std::string(60000, '\x01'));
+  WriteFile(src_ / "empty.iso", "");
+  const ToolResult wav = Qvr("burn-image " + Quote(src_ / "song.wav"));
+  EXPECT_EQ(wav.code, 1);
+  EXPECT_NE(wav.output.find(src_ / "song.wav" + " is not an ISO 9660 or UDF image"), std::string::npos) << wav.output;
+  const ToolResult empty = Qvr("burn-image " + Quote(src_ / "empty.iso"));
+  EXPECT_EQ(empty.code, 1);
+  EXPECT_NE(empty.output.find("cannot read " + (src_ / "empty.iso") + ": the file is empty"), std::string::npos)
+      << empty.output;
+  EXPECT_NE(Qvr("vdrive status 0").output.find("state: blank"), std::string::npos) << "nothing may be written";
+  const ToolResult raw = Qvr("burn-image --raw " + Quote(src_ / "song.wav"));
+  EXPECT_EQ(raw.code, 0) << raw.output;
+  EXPECT_EQ(LastLine(raw.output), "Burn complete: 30 sectors (0.1 MB) written to CD-R");
+}
+
+TEST_F(QvrDrive, ATestWriteSaysTheDiscWasNotChanged) {
+  WriteFile(src_ / "tree/a.txt", std::string(100000, 'a'));
+  ASSERT_EQ(Qvr("build-iso --quiet -o " + Quote(src_ / "tree.iso") + " " + Quote(src_ / "tree")).code, 0);
+  for (const std::string& command : {"burn --test-write --verify " + Quote(src_ / "tree"),
+                                     "burn-image --test-write " + Quote(src_ / "tree.iso")}) {
+    SCOPED_TRACE(command);
+    ASSERT_EQ(Qvr("vdrive insert 0 cd-rw").code, 0);
+    const ToolResult r = Qvr(command);
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(LastLine(r.output).rfind("Test write complete: the disc was not changed", 0), 0u) << r.output;
+    EXPECT_NE(Qvr("vdrive status 0").output.find("state: blank"), std::string::npos);
+  }
+}
+
+TEST_F(QvrDrive, ProgressNamesEachPhaseOfABurn) {
+  WriteFile(src_ / "tree/a.bin", std::string(300000, 'p'));
+  const struct {
+    const char* medium;
+    const char* options;
+    const char* phases;
+  } cases[] = {
+      {"cd-r", "", "writing\nclosing the session\n"},
+      {"cd-r", "--finalize --verify", "writing\nfinalizing\nfinalizing: waiting for the drive\nverifying\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    ASSERT_EQ(Qvr(std::string("vdrive insert 0 ") + c.medium).code, 0);
+    // Closing a CD-R session takes about 100 s at full scale: 2.5 s here.
+    const ToolResult r = RunTool("{ " + Env(0.025) + Quote(qvr_) + " burn " + c.options + " " +
+                                 Quote(src_ / "tree") + " 2>&1 >/dev/null; }");
+    EXPECT_NE(r.output.find(c.phases), std::string::npos) << r.output;
+  }
+}
+
+TEST_F(QvrDrive, CtrlCDuringABurnSaysWhatTheDiscHoldsAndExitsNonZero) {
+  ASSERT_EQ(Qvr("vdrive insert 0 cd-rw").code, 0);
+  std::string data(20000000, '\0');
+  uint32_t x = 11;
+  for (char& c : data) x = x * 1103515245u + 12345u, c = static_cast<char>(x >> 24);
+  WriteFile(src_ / "tree/big.bin", data);
+  // At 4X the 20 MB take a few seconds to write at a tenth of the recorder's
+  // time; Ctrl+C comes once writing began.
+  const std::string err = src_ / "err.txt";
+  const std::string script = Env(0.1) + Quote(qvr_) + " burn --speed 4 " + Quote(src_ / "tree") + " 2>" + Quote(err) +
+                             " & pid=$!; while ! grep -q writing " + Quote(err) +
+                             "; do sleep 0.05; done; kill -INT $pid; wait $pid; echo \"exit=$?\"";
+  const ToolResult r = RunTool("sh -c " + Quote(script));
+  EXPECT_NE(r.output.find("Aborted: the CD-RW holds a partial track; erase it before reuse\nexit=130"),
+            std::string::npos)
+      << r.output;
+}
+
 TEST_F(QvrDrive, FailuresExitNonZeroWithTheEngineText) {
   ASSERT_EQ(Qvr("vdrive insert 0 cd-r").code, 0);
   WriteFile(src_ / "tree/big.bin", std::string(400000, 'x'));
@@ -118,7 +229,7 @@ TEST_F(QvrDrive, FailuresExitNonZeroWithTheEngineText) {
 TEST_F(QvrDrive, EraseBurnImageEjectAndLoad) {
   ASSERT_EQ(Qvr("vdrive insert 0 cd-rw").code, 0);
   WriteFile(src_ / "image.iso", std::string(100 * 2048, 'i'));
-  ToolResult image = Qvr("burn-image " + Quote(src_ / "image.iso"));
+  ToolResult image = Qvr("burn-image --raw " + Quote(src_ / "image.iso"));
   ASSERT_EQ(image.code, 0) << image.output;
   EXPECT_EQ(LastLine(image.output), "Burn complete: 100 sectors (0.2 MB) written to CD-RW");
   ToolResult erase = Qvr("erase --full");
@@ -132,7 +243,7 @@ TEST_F(QvrDrive, EraseBurnImageEjectAndLoad) {
   WriteFile(src_ / "tree/a.txt", "a\n");
   ASSERT_EQ(Qvr("burn " + Quote(src_ / "tree")).code, 0);
   WriteFile(src_ / "odd.iso", std::string(100000, 'o'));
-  ToolResult odd = Qvr("burn-image " + Quote(src_ / "odd.iso"));
+  ToolResult odd = Qvr("burn-image --raw " + Quote(src_ / "odd.iso"));
   EXPECT_EQ(odd.code, 0) << odd.output;
 
   ASSERT_EQ(Qvr("vdrive insert 0 cd-rw").code, 0);

@@ -19,6 +19,47 @@ namespace {
 
 // ---- multisession ----
 
+// A Rock Ridge first session: its links, modes, long names and deep folders
+// come back through the import and are written again in the second session.
+TEST_F(DriveTest, SecondSessionKeepsTheRockRidgeEntriesOfTheFirst) {
+  if (!HaveTool("xorriso")) GTEST_SKIP() << "xorriso is not installed";
+  Insert("dvd+r");
+  const std::string first = src_ / "rock";
+  const std::string longName = std::string(150, 'L') + ".txt";
+  const std::string deep = "d1/d2/d3/d4/d5/d6/d7/d8/d9/d10";
+  WriteFile(first + "/private.txt", "private\n");
+  WriteFile(first + "/" + longName, "long\n");
+  WriteFile(first + "/" + deep + "/deep.txt", "deep\n");
+  fs::permissions(first + "/private.txt", static_cast<fs::perms>(0600));
+  fs::create_symlink("private.txt", first + "/link");
+  auto b = Burner();
+  b->RockRidge = true;
+  Compile(*b, {first});
+  ASSERT_TRUE(BurnTree(*b)) << b->GetErrorText();
+
+  const std::string second = src_ / "second/rock";
+  WriteFile(second + "/new.txt", "added\n");
+  auto b2 = Burner();
+  b2->RockRidge = true;
+  Compile(*b2, {second}, 0);
+  ASSERT_TRUE(BurnTree(*b2)) << b2->GetErrorText();
+
+  const std::string iso = ExportIso();
+  const std::string load = "xorriso -load sbsector " + std::to_string(b2->Layout().SessionStart) + " -indev ";
+  const ToolResult r = RunTool(load + Quote(iso) + " -find /rock -exec lsdl 2>/dev/null");
+  ASSERT_EQ(r.code, 0) << r.output;
+  const std::string expected[] = {"-rw-------", "'/rock/private.txt'", "'/rock/link' -> 'private.txt'",
+                                  "'/rock/" + longName + "'", "'/rock/" + deep + "/deep.txt'", "'/rock/new.txt'"};
+  for (const std::string& text : expected)
+    EXPECT_NE(r.output.find(text), std::string::npos) << text << "\n" << r.output;
+  const std::string out = src_ / "read";
+  const ToolResult x = RunTool(load + Quote(iso) + " -osirrox on -extract /rock " + Quote(out));
+  ASSERT_EQ(x.code, 0) << x.output;
+  EXPECT_EQ(ReadBytes(out + "/" + deep + "/deep.txt").size(), 5u);
+  EXPECT_EQ(ReadBytes(out + "/new.txt").size(), 6u) << x.output;
+}
+
+
 struct AppendCase {
   const char* medium;
   bool descriptorsAtZero;  // the new session's first 64 KiB also go to sector 0
@@ -153,6 +194,31 @@ TEST_F(Verification, PassesOnAGoodDiscAndNamesTheFileWhoseSectorIsCorrupted) {
   Outcome bad = Verify(*b);
   EXPECT_TRUE(bad.finalFailed);
   for (const auto& [id, failed] : bad.files) EXPECT_EQ(failed, id == data->Index) << Utf16ToUtf8(b->GetFileName(id));
+}
+
+TEST_F(Verification, DigestsTakenWhileBurningNeedNoSourceAndEachSectorIsReadOnce) {
+  Insert("dvd+rw");
+  auto b = Burner();
+  const std::string tree = MakeTree("gone", 7);
+  Compile(*b, {tree});
+  ASSERT_TRUE(BurnTree(*b));
+  uint32_t fileSectors = 0;
+  for (const auto& e : b->Tree().Files())
+    if (!e->IsDirectory()) fileSectors += static_cast<uint32_t>(SectorsFor(e->Size));
+  // Rewritten, then removed: verification never looks at the sources.
+  WriteFile(tree + "/a.txt", "rewritten after the burn\n");
+  fs::remove_all(tree);
+  Outcome o = Verify(*b);
+  EXPECT_FALSE(o.finalFailed);
+  for (const auto& [id, failed] : o.files) EXPECT_FALSE(failed) << Utf16ToUtf8(b->GetFileName(id));
+  EXPECT_EQ(b->GetVerifiedSectors(), fileSectors);
+
+  // A second burn of a changed source takes fresh digests.
+  const std::string again = MakeTree("again", 8);
+  Compile(*b, {again});
+  ASSERT_TRUE(BurnTree(*b));
+  WriteFile(again + "/docs/data.bin", "shorter now");
+  EXPECT_FALSE(Verify(*b).finalFailed);
 }
 
 TEST_F(Verification, AbortStopsWithoutAPassAndReportsAbortedOnce) {

@@ -5,8 +5,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -86,6 +90,214 @@ TEST(FileTimes, EveryViewShowsTheFilesOwnDates) {
     EXPECT_NE(block.find("Modified = 2015-05-07"), std::string::npos) << block;
     EXPECT_NE(block.find("Accessed = 2017-03-20"), std::string::npos) << block;
   }
+}
+
+// A tree with what only Rock Ridge records: modes, links of both kinds, a
+// 200-byte name, a link target too long for one record, 12 levels.
+class RockRidgeTree : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    const fs::path src = dir_->path() / "src";
+    WriteFile((src / "private.txt").string(), "private");
+    WriteFile((src / "tool").string(), "#!/bin/sh\n");
+    WriteFile((src / "setuid").string(), "suid");
+    WriteFile((src / "folder/inside.txt").string(), "inside");
+    WriteFile((src / LongName()).string(), "long name");
+    chmod((src / "private.txt").c_str(), 0600);
+    chmod((src / "tool").c_str(), 0755);
+    chmod((src / "setuid").c_str(), 04755);
+    SetTimes((src / "private.txt").string(), k2015, k2015);
+    fs::create_symlink("private.txt", src / "to-file");
+    fs::create_symlink("folder", src / "to-folder");
+    fs::create_symlink(LongTarget(), src / "far");
+    fs::create_hard_link(src / "tool", src / "tool-link");
+    WriteFile((src / DeepPath() / "deep.txt").string(), "twelve levels");
+    const Outcome built = BuildIso({"-o", Image(), "--rock", "--udf", src.string()});
+    ASSERT_EQ(built.code, 0) << built.err;
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static std::string Image() { return *dir_ / "rock.iso"; }
+  static std::string LongName() { return std::string(196, 'r') + ".txt"; }
+  static std::string LongTarget() {
+    std::string t = "/";
+    for (int i = 0; i < 30; ++i) t += "component" + std::to_string(i) + "/";
+    return t + "end";
+  }
+  static std::string DeepPath() { return "l1/l2/l3/l4/l5/l6/l7/l8/l9/l10/l11/l12"; }
+  static TempDir* dir_;
+};
+TempDir* RockRidgeTree::dir_ = nullptr;
+
+TEST_F(RockRidgeTree, XorrisoShowsModesLinksTimesAndFullDepth) {
+  REQUIRE_TOOL("xorriso");
+  const auto r = RunTool("xorriso -indev " + Quote(Image()) + " -find / -exec lsdl 2>/dev/null");
+  ASSERT_EQ(r.code, 0) << r.output;
+  const std::string expected[] = {
+      "-rw-------", "'/src/private.txt'", "-rwxr-xr-x", "'/src/tool'", "-rwsr-xr-x", "'/src/setuid'",
+      "'/src/to-file' -> 'private.txt'", "'/src/to-folder' -> 'folder'", "'/src/far' -> '" + LongTarget() + "'",
+      "'/src/" + LongName() + "'", "'/src/" + DeepPath() + "/deep.txt'", "2015",
+  };
+  for (const std::string& text : expected) EXPECT_NE(r.output.find(text), std::string::npos) << text << "\n" << r.output;
+}
+
+TEST_F(RockRidgeTree, BsdtarAndIsoinfoReadTheSameTree) {
+  REQUIRE_TOOL("bsdtar");
+  const auto list = RunTool("bsdtar -tvf " + Quote(Image()));
+  ASSERT_EQ(list.code, 0) << list.output;
+  EXPECT_NE(list.output.find(" link to src/tool"), std::string::npos) << list.output;
+  EXPECT_NE(list.output.find("src/to-folder -> folder"), std::string::npos) << list.output;
+  const std::string out = *dir_ / "x";
+  fs::create_directories(out);
+  const auto x = RunTool("bsdtar -x -C " + Quote(out) + " -f " + Quote(Image()));
+  ASSERT_EQ(x.code, 0) << x.output;
+  const fs::path src = fs::path(out) / "src";
+  EXPECT_EQ(test::ReadBytes((src / DeepPath() / "deep.txt").string()).size(), 13u);
+  EXPECT_EQ(fs::status(src / "setuid").permissions(), static_cast<fs::perms>(04755));
+  EXPECT_EQ(fs::read_symlink(src / "far").string(), LongTarget());
+  EXPECT_TRUE(fs::equivalent(src / "tool", src / "tool-link"));
+  EXPECT_TRUE(fs::exists(src / LongName()));
+  EXPECT_FALSE(fs::exists(fs::path(out) / "rr_moved")) << "moved directories are back in place";
+
+  REQUIRE_TOOL("isoinfo");
+  const auto l = RunTool("isoinfo -R -l -i " + Quote(Image()));
+  EXPECT_NE(l.output.find("to-file -> private.txt"), std::string::npos) << l.output;
+  EXPECT_NE(l.output.find(LongName()), std::string::npos);
+  EXPECT_NE(l.output.find("-rw-------"), std::string::npos);
+}
+
+constexpr const char* kRockWalker = R"(
+import pycdlib, sys
+iso = pycdlib.PyCdlib()
+iso.open(sys.argv[1])
+for path, dirs, files in iso.walk(rr_path='/'):
+    for name in dirs + files:
+        full = path.rstrip('/') + '/' + name
+        rr = iso.get_record(rr_path=full).rock_ridge
+        px = rr.dr_entries.px_record or rr.ce_entries.px_record
+        link = rr.symlink_path().decode() if rr.is_symlink() else ''
+        print('RR %o %d %s %s' % (rr.get_file_mode(), px.posix_file_links, full, link))
+deepest = 0
+for path, dirs, files in iso.walk(iso_path='/'):
+    deepest = max(deepest, path.count('/') if path != '/' else 0)
+print('ISO-DEPTH', deepest)
+import io
+data = io.BytesIO()
+iso.get_file_from_iso_fp(data, rr_path=sys.argv[2])
+print('DEEP', data.getvalue().decode())
+)";
+
+TEST_F(RockRidgeTree, PycdlibSeesPosixEntriesAndTheIsoTreeKeepsEightLevels) {
+  const std::string python = test::PythonWithPycdlib();
+  if (python.empty()) GTEST_SKIP() << "python3-pycdlib is not installed";
+  WriteFile(*dir_ / "rock.py", kRockWalker);
+  const auto r = RunTool(python + " " + Quote(*dir_ / "rock.py") + " " + Quote(Image()) + " " +
+                         Quote("/src/" + DeepPath() + "/deep.txt"));
+  ASSERT_EQ(r.code, 0) << r.output;
+  const std::string expected[] = {
+      "RR 100600 1 /src/private.txt \n", "RR 104755 1 /src/setuid \n", "RR 100755 2 /src/tool \n",
+      "RR 100755 2 /src/tool-link \n",   "RR 120777 1 /src/to-folder folder\n",
+      "RR 40755 2 /src/folder \n",        "RR 40755 3 /src/l1/l2/l3/l4/l5/l6/l7 \n",
+      "RR 120777 1 /src/far " + LongTarget() + "\n", "DEEP twelve levels\n",
+  };
+  for (const std::string& text : expected) EXPECT_NE(r.output.find(text), std::string::npos) << text << "\n" << r.output;
+  // Directories on levels 2..8 below the root: paths of at most 7 components.
+  EXPECT_NE(r.output.find("ISO-DEPTH 7\n"), std::string::npos) << r.output;
+}
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+    tzset();
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+    tzset();
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The same files, created in another order under another umask.
+void MakeReproducibleTree(const fs::path& root, bool reversed, mode_t mask) {
+  const mode_t old = umask(mask);
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"b.txt", "b"}, {"a.txt", "a"}, {"docs/readme.txt", "hello"}, {"docs/data.bin", test::Content(5000, 3)},
+      {"Docs2/A.TXT", "collides with a.txt in 8.3"}, {"z/y/x/w/v/u/t/s/r/deep.txt", "deep"}};
+  if (reversed) std::reverse(files.begin(), files.end());
+  for (const auto& [rel, content] : files) WriteFile((root / rel).string(), content);
+  fs::create_symlink("a.txt", root / "link");
+  umask(old);
+}
+
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  const auto x = test::ReadBytes(a), y = test::ReadBytes(b);
+  if (x.size() != y.size()) return "sizes " + std::to_string(x.size()) + " and " + std::to_string(y.size());
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (x[i] != y[i]) return "first difference at byte " + std::to_string(i);
+  return {};
+}
+
+TEST(ReproducibleImages, SameFilesGiveTheSameBytesWhateverFolderOrderZoneAndLocale) {
+  TempDir one, two;
+  MakeReproducibleTree(one.path() / "src", false, 022);
+  MakeReproducibleTree(two.path() / "elsewhere" / "src", true, 077);
+  // The second tree is "made later": every file dated a day on.
+  for (const auto& e : fs::recursive_directory_iterator(two.path() / "elsewhere"))
+    SetTimes(e.path().string(), std::time(nullptr) + 86400, std::time(nullptr) + 86400);
+
+  const struct {
+    std::vector<std::string> options;
+    bool fixModes;  // modes are recorded with Rock Ridge: the trees must agree on them
+  } cases[] = {{{"--udf"}, false}, {{"--udf", "--rock"}, true}, {{"--iso9660-1999", "--no-joliet"}, false}};
+  for (const auto& c : cases) {
+    if (c.fixModes)
+      for (const fs::path& root : {one.path() / "src", two.path() / "elsewhere" / "src"}) {
+        fs::permissions(root, static_cast<fs::perms>(0755));
+        for (const auto& e : fs::recursive_directory_iterator(root))
+          if (!e.is_symlink()) fs::permissions(e.path(), static_cast<fs::perms>(e.is_directory() ? 0755 : 0644));
+      }
+    auto build = [&](const TempDir& dir, const fs::path& src) {
+      std::vector<std::string> args = c.options;
+      args.insert(args.end(), {"-o", dir / "image.iso", src.string()});
+      const Outcome built = BuildIso(args);
+      EXPECT_EQ(built.code, 0) << built.err;
+    };
+    {
+      const ScopedEnv epoch("SOURCE_DATE_EPOCH", "1600000000");
+      build(one, one.path() / "src");
+      const ScopedEnv zone("TZ", "Asia/Kolkata");
+      const char* locale = std::setlocale(LC_ALL, "C.UTF-8");
+      build(two, two.path() / "elsewhere" / "src");
+      if (locale) std::setlocale(LC_ALL, "C");
+    }
+    EXPECT_EQ(FirstDifference(one / "image.iso", two / "image.iso"), "") << c.options.back();
+  }
+
+  // --reproducible alone: the newest file time is the volume's time.
+  for (const fs::path& root : {one.path() / "src", two.path() / "elsewhere" / "src"}) {
+    for (const auto& e : fs::recursive_directory_iterator(root)) SetTimes(e.path().string(), k2015, k2015);
+    SetTimes(root.string(), k2015, k2015);
+  }
+  ASSERT_EQ(BuildIso({"--udf", "--reproducible", "-o", one / "r.iso", (one.path() / "src").string()}).code, 0);
+  ASSERT_EQ(BuildIso({"--udf", "--reproducible", "-o", two / "r.iso", (two.path() / "elsewhere" / "src").string()}).code,
+            0);
+  EXPECT_EQ(FirstDifference(one / "r.iso", two / "r.iso"), "");
+
+  const ScopedEnv bad("SOURCE_DATE_EPOCH", "yesterday");
+  const Outcome refused = BuildIso({"-o", one / "bad.iso", (one.path() / "src").string()});
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_NE(refused.err.find("SOURCE_DATE_EPOCH"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(one / "bad.iso"));
 }
 
 }  // namespace

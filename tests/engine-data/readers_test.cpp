@@ -132,6 +132,27 @@ TEST_F(AwkwardTree, JolietViewExtractsIdenticalWithBsdtar) {
   EXPECT_EQ(Snapshot(out), Source());
 }
 
+TEST_F(AwkwardTree, RockRidgeViewExtractsIdenticalWithBsdtarAndXorriso) {
+  REQUIRE_TOOL("bsdtar");
+  const std::string image = *dir_ / "awkward-rock.iso";
+  const Outcome built = BuildIso({"-o", image, "--rock", "--udf", (dir_->path() / "src" / "Awkward").string()});
+  ASSERT_EQ(built.code, 0) << built.err;
+  const std::string out = *dir_ / "rock";
+  fs::create_directories(out);
+  const auto r = RunTool("bsdtar --options 'iso9660:!joliet' -x -C " + Quote(out) + " -f " + Quote(image));
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_TRUE(Snapshot(out) == Source()) << "bsdtar's Rock Ridge view differs from the source";
+
+  REQUIRE_TOOL("xorriso");
+  const std::string copy = *dir_ / "rock-xorriso";
+  const auto x = RunTool("xorriso -osirrox on -indev " + Quote(image) + " -extract / " + Quote(copy));
+  ASSERT_EQ(x.code, 0) << x.output;
+  // xorriso lists the (now empty) relocation folder, as for every such image.
+  EXPECT_TRUE(fs::is_empty(fs::path(copy) / "rr_moved"));
+  fs::remove(fs::path(copy) / "rr_moved");
+  EXPECT_TRUE(Snapshot(copy) == Source()) << "xorriso's Rock Ridge view differs from the source";
+}
+
 TEST_F(AwkwardTree, UdfViewExtractsIdenticalWith7z) {
   REQUIRE_TOOL("7z");
   const std::string out = *dir_ / "udf";

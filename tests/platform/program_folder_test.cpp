@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "qvr/platform/program_folder.h"
 
@@ -22,4 +23,15 @@ TEST(ProgramFolder, WithoutHomeVariableItIsTheWritableExecutableFolder) {
   unsetenv("QUORVELLA_HOME");
   // The test binary's folder is writable in a build tree, so it is the program folder.
   EXPECT_EQ(ProgramFolder(), qvr::platform::ExecutableFolder());
+}
+
+TEST(ProgramFolder, AnInstalledLayoutIsNeverPortable) {
+  const fs::path root = fs::temp_directory_path() / "qvr-installed-layout-test";
+  fs::remove_all(root);
+  fs::create_directories(root / "bin");
+  EXPECT_FALSE(qvr::platform::IsInstalledLayout((root / "bin").string() + "/"));
+  fs::create_directories(root / "lib/quorvella");
+  { std::ofstream(root / "lib/quorvella/libwnaspi32.so") << "x"; }
+  EXPECT_TRUE(qvr::platform::IsInstalledLayout((root / "bin").string() + "/"));
+  fs::remove_all(root);
 }

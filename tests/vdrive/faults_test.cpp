@@ -92,14 +92,20 @@ TEST_F(Faults, RulesParseOrAreRefused) {
   Insert("cd-r");
   for (const char* bad : {"", "frobnicate", "fail 2a", "fail zz sense=3/0c/00", "fail 2a sense=9/99",
                           "fail 2a nth=0 sense=3/0c/00", "fail 2a sense=0/00/00", "busy 0", "busy", "notready x",
-                          "write-error", "remove 5", "cue-refuse 3", "fail 2a sense=3/0c/00 colour=red", "unformat"}) {
+                          "write-error", "remove 5", "cue-refuse 3", "fail 2a sense=3/0c/00 colour=red", "unformat",
+                          // numbers that overflow or leave their range
+                          "busy 99999999999999999999", "busy 1000000001", "longwrite 9223372036854775807",
+                          "notready 86400001", "write-error 4294967296", "write-error -1",
+                          "fail 2a nth=18446744073709551617 sense=3/0c/00", "fail 2a times=+5 sense=3/0c/00",
+                          "remove after=9223372036854775808", "fail 100 sense=3/0c/00"}) {
     std::string error;
     EXPECT_FALSE(drive().AddFault(bad, &error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
   }
   EXPECT_TRUE(drive().Faults().empty());
   for (const char* good : {"fail 28,2a nth=3 times=2 sense=3/11/00", "busy 4", "write-error 77 sense=3/0c/02",
-                           "cue-refuse", "remove after=9"}) {
+                           "cue-refuse", "remove after=9", "busy 1000000000", "write-error 4294967295",
+                           "longwrite 86400000"}) {
     FaultRule rule, again;
     ASSERT_TRUE(FaultRule::Parse(good, 0, rule, nullptr)) << good;
     ASSERT_TRUE(FaultRule::Parse(rule.Format(), 0, again, nullptr)) << rule.Format();

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "vdrive_fixture.h"
 
 namespace qvr::vdrive::test {
@@ -28,6 +30,43 @@ bool Good(Drive& d, std::vector<std::uint8_t> cdb, std::vector<std::uint8_t> dat
   return d.Execute(cdb, data.empty() ? nullptr : data.data(), data.size(),
                    data.empty() ? DataDirection::kNone : DataDirection::kOut)
       .Good();
+}
+
+// State files written by hand or cut short: each is refused with its reason,
+// the tray is empty, and commands answer "no medium" rather than crash.
+TEST_F(Persistence, ADamagedStateFileGivesAnEmptyTrayAndAReason) {
+  const std::string image = folder_ + "/pressed.iso";
+  std::ofstream(image) << std::string(100 * 2048, 'p');
+  const std::string head = "qvr-vdrive-state 1\ngeneration 9\ntray 0 1 0 0\n";
+  const struct {
+    const char* what;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"pressed disc without tracks", head + "medium cd-rom 0 0 0 0 0 1 1 100\nimage " + image + "\n",
+       "pressed disc without its image or track"},
+      {"tracks out of order", head + "medium cd-r 0 0 0 0 0 0 0 0\ntrack 2 1 0 0 0 10 0 0 0 0 0 0\n",
+       "tracks out of order"},
+      {"overlapping tracks",
+       head + "medium cd-r 0 0 0 0 0 0 0 0\ntrack 1 1 0 0 0 100 2 1 0 0 0 0\ntrack 2 1 50 50 0 10 0 0 0 0 0 0\n",
+       "addresses out of range"},
+      {"a huge track", head + "medium cd-r 0 0 0 0 0 0 0 0\ntrack 1 1 0 0 0 99999999999 0 0 0 0 0 0\n",
+       "addresses out of range"},
+      {"an overflowing fault", head + "medium cd-r 0 0 0 0 0 0 0 0\nfault busy 99999999999999999999\n",
+       "unreadable line"},
+      {"not a state file", "hello\n", "not a drive state file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(folder_ + "/vdrive/drive0.state", std::ios::trunc) << c.text;
+    DriveSet fresh(folder_ + "/vdrive");
+    Drive& d = *fresh.At(0);
+    const MediumInfo info = d.Info();
+    EXPECT_FALSE(info.present);
+    EXPECT_NE(info.state_error.find(c.reason), std::string::npos) << info.state_error;
+    EXPECT_EQ(d.Execute(Cdb({0, 0, 0, 0, 0, 0}), nullptr, 0, DataDirection::kNone).sense.Text(), "2/3A/01")
+        << "no medium, tray closed";
+  }
 }
 
 TEST_F(Persistence, TwoProcessesUseOneDiscInTurn) {

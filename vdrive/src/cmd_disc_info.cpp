@@ -9,7 +9,6 @@ namespace qvr::vdrive {
 
 namespace {
 
-constexpr Msf kAtipLeadIn{97, 26, 66};
 
 void PutAddress(std::uint8_t* p, std::int64_t lba, bool msf) {
   if (!msf) return Put32(p, static_cast<std::uint32_t>(lba));
@@ -223,8 +222,14 @@ void CmdReadToc(Ctx& ctx) {
   if (!ctx.RequireMedium()) return;
   const Medium& m = ctx.Active();
   bool cd = m.IsCd();
-  if (format > 4 || format == 3 || (!cd && format >= 2)) return ctx.Check(sense::kInvalidFieldInCdb);
+  if (format > 5 || format == 3 || (!cd && format >= 2)) return ctx.Check(sense::kInvalidFieldInCdb);
   std::vector<std::uint8_t> d(4, 0);
+  if (format == 5) {
+    // CD-TEXT: the packs the lead-in holds; a disc without any answers the header alone.
+    d.insert(d.end(), m.cd_text.begin(), m.cd_text.end());
+    Put16(d.data(), static_cast<std::uint32_t>(d.size() - 2));
+    return ctx.ReplyIn(d, allocation);
+  }
   if (format == 4) {
     if (m.IsPressed()) return ctx.Check(sense::kInvalidFieldInCdb);
     d.resize(28, 0);

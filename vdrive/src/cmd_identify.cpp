@@ -135,7 +135,7 @@ std::vector<Feature> Features(Ctx& ctx) {
   f.push_back({0x002B, kind_is({K::kDvdPlusR}), 0, {0x01, 0, 0, 0}});       // DVD+R write
   f.push_back({0x002C, kind_is({K::kDvdRw}) && m->restricted_overwrite, 0, {0x01, 0, 0, 0}});
   f.push_back({0x002D, cd && m->Spec().recording == Recording::kSequential, 2, {0x46, 0, 0x00, 0x3F}});  // TAO: BUF, test, CD-RW
-  std::vector<std::uint8_t> mastering{0x6E, 0x00, 0xFF, 0xFF};  // BUF, SAO, raw MS, raw, test, CD-RW; cue sheet length
+  std::vector<std::uint8_t> mastering{0x6F, 0x00, 0xFF, 0xFF};  // BUF, SAO, raw MS, raw, test, CD-RW, R-W; cue sheet length
   f.push_back({0x002E, cd && m->Spec().recording == Recording::kSequential, 0, mastering});
   f.push_back({0x002F, kind_is({K::kDvdR, K::kDvdRw}), 1, {0x46, 0, 0, 0}});  // BUF, test write, DVD-RW
   f.push_back({0x003B, kind_is({K::kDvdPlusRDl}), 0, {0x01, 0, 0, 0}});

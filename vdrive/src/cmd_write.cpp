@@ -10,6 +10,8 @@ namespace qvr::vdrive {
 
 namespace {
 
+constexpr std::size_t kLeadInSubcodeSize = 96;
+
 // Host bytes per block of a cue sheet data form (0: the drive generates it).
 std::size_t CueFormBytes(std::uint8_t form) {
   switch (form & 0x3F) {
@@ -125,6 +127,25 @@ void FinishDiscAtOnce(Ctx& ctx, bool immediate) {
   ctx.LongOperation(duration::kCloseSession, sense::kLongWriteInProgress, immediate);
 }
 
+// The four 18-byte packs of a lead-in sector's packed R-W sub-code (each pack
+// spread over 24 six-bit symbols) join the disc's CD-TEXT until the host's
+// cycle of packs starts over.
+void KeepLeadInText(CuePlan& cue, Medium& m, const std::uint8_t* sector) {
+  for (std::size_t k = 0; k < 4 && !cue.text_complete; ++k) {
+    std::uint8_t pack[18] = {};
+    for (int bit = 0; bit < 144; ++bit) {
+      const int value = (sector[24 * k + static_cast<std::size_t>(bit / 6)] >> (5 - bit % 6)) & 1;
+      pack[bit / 8] = static_cast<std::uint8_t>(pack[bit / 8] | value << (7 - bit % 8));
+    }
+    const bool first_of_cycle = pack[2] == 0 && (pack[3] & 0x70) == 0;
+    if (first_of_cycle && !m.cd_text.empty()) {
+      cue.text_complete = true;
+    } else if (m.cd_text.size() < 256 * 8 * 18) {  // at most 256 packs in each of 8 blocks
+      m.cd_text.insert(m.cd_text.end(), pack, pack + 18);
+    }
+  }
+}
+
 void WriteDiscAtOnce(Ctx& ctx, Medium& m, std::int64_t lba, std::int64_t count) {
   CuePlan& cue = ctx.state.cue;
   if (lba != cue.next_lba) return ctx.Check(sense::kInvalidAddressForWrite);
@@ -140,6 +161,11 @@ void WriteDiscAtOnce(Ctx& ctx, Medium& m, std::int64_t lba, std::int64_t count) 
   const std::uint8_t* p = ctx.data;
   for (std::int64_t i = 0; i < count; ++i) {
     std::int64_t at = lba + i;
+    if (cue.BlockSizeAt(at) == kLeadInSubcodeSize) {
+      KeepLeadInText(cue, m, p);
+      p += kLeadInSubcodeSize;
+      continue;
+    }
     const CueTrack* ct = cue.TrackOf(at);
     std::uint8_t form = at < ct->start ? ct->pregap_form : ct->data_form;
     std::size_t bytes = CueFormBytes(form);
@@ -244,6 +270,7 @@ void Write(Ctx& ctx, std::int64_t lba, std::int64_t count) {
 }  // namespace
 
 std::size_t CuePlan::BlockSizeAt(std::int64_t lba) const {
+  if (text_start && lba >= text_start && !tracks.empty() && lba < tracks.front().pregap_start) return kLeadInSubcodeSize;
   const CueTrack* t = TrackOf(lba);
   if (!t) return 0;
   return CueFormBytes(lba < t->start ? t->pregap_form : t->data_form);
@@ -353,9 +380,18 @@ void CmdSendCueSheet(Ctx& ctx) {
   if (plan.leadout > base.Spec().capacity + base.Spec().overburn) return bad();
   const CueTrack& first = plan.tracks.front();
   plan.first_lba = CueFormBytes(first.pregap_form) ? first.pregap_start : first.start;
+  if ((lead_in.form & 0xC0) == 0x40) {
+    // CD-TEXT: the host's packed R-W sub-code fills the lead-in first.
+    if (first.pregap_start != -kCdPregap) return bad();
+    plan.text_start = MsfToLba(kAtipLeadIn.m, kAtipLeadIn.s, kAtipLeadIn.f);
+    plan.first_lba = plan.text_start;
+  } else if ((lead_in.form & 0xC0) != 0) {
+    return bad();
+  }
   plan.next_lba = plan.first_lba;
   plan.active = true;
   Medium& m = WritableMedium(ctx);
+  m.cd_text.clear();
   for (std::size_t i = 0; i < plan.tracks.size(); ++i) {
     const CueTrack& ct = plan.tracks[i];
     std::int64_t end = i + 1 < plan.tracks.size() ? plan.tracks[i + 1].pregap_start : plan.leadout;

@@ -14,6 +14,9 @@
 
 namespace qvr::vdrive {
 
+// Start of the lead-in that blank CD media state in their ATIP.
+constexpr Msf kAtipLeadIn{97, 26, 66};
+
 inline std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 inline std::uint32_t Be24(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0] << 16 | p[1] << 8 | p[2]); }
 inline std::uint32_t Be32(const std::uint8_t* p) {

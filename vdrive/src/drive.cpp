@@ -193,6 +193,7 @@ struct Drive::State {
   std::string store_for;  // the file the store has open
   struct stat seen {};
   bool loaded = false;
+  std::string load_error;  // why the state file last read was refused
   std::uint64_t trace_size = 0;
   std::uint64_t trace_lines = 0;
   std::string state_path, disc_path, trace_path, lock_path;
@@ -237,13 +238,17 @@ class Drive::Session {
       std::stringstream text;
       text << in.rdbuf();
       DriveState parsed;
-      if (ParseState(text.str(), parsed)) {
+      std::string problem;
+      if (ParseState(text.str(), parsed, &problem)) {
         s_.drive = std::move(parsed);
+        s_.load_error.clear();
       } else {
         // Keep the unreadable file for inspection; the drive starts empty.
         std::error_code ec;
         fs::copy_file(s_.state_path, s_.state_path + ".bad", fs::copy_options::overwrite_existing, ec);
         s_.drive = DriveState{};
+        s_.load_error = "the state file " + s_.state_path + " is damaged (" + problem + "); the tray is empty, the file is kept as " +
+                        s_.state_path + ".bad";
       }
       s_.seen = now;
       s_.loaded = true;
@@ -518,6 +523,7 @@ MediumInfo Drive::Info() {
   info.present = session.state().medium_present;
   info.tray_open = session.state().tray_open;
   info.medium = session.state().medium;
+  info.state_error = state_->load_error;
   return info;
 }
 

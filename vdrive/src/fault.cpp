@@ -1,5 +1,6 @@
 #include "qvr/vdrive/fault.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -9,11 +10,19 @@ namespace qvr::vdrive {
 
 namespace {
 
-bool ParseInt(const std::string& text, std::int64_t& out, int base = 10) {
-  if (text.empty()) return false;
+// Every number of a rule has a range; a value outside it (or one that does
+// not fit 64 bits) is refused rather than wrapped or clamped.
+constexpr std::int64_t kMaxCount = 1'000'000'000;   // commands (nth, times, after, busy)
+constexpr std::int64_t kMaxMs = 24ll * 3600 * 1000;  // a day
+constexpr std::int64_t kMaxLba = 0xFFFFFFFFll;
+constexpr std::int64_t kMaxUntil = 1ll << 52;       // an absolute end in ms, far beyond any clock here
+
+bool ParseInt(const std::string& text, std::int64_t& out, int base = 10, std::int64_t max = kMaxCount) {
+  if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
   char* end = nullptr;
-  long long value = std::strtoll(text.c_str(), &end, base);
-  if (*end != '\0' || value < 0) return false;
+  errno = 0;
+  const long long value = std::strtoll(text.c_str(), &end, base);
+  if (*end != '\0' || errno == ERANGE || value < 0 || value > max) return false;
   out = value;
   return true;
 }
@@ -81,11 +90,17 @@ bool FaultRule::Parse(const std::string& text, std::int64_t now_ms, FaultRule& o
     } else if (key == "after") {
       ok = ParseInt(value, rule.count);
     } else if (key == "until") {
-      ok = ParseInt(value, rule.until_ms);
+      ok = ParseInt(value, rule.until_ms, 10, kMaxUntil);
     } else {
       return Fail(error, "unknown option \"" + key + "\" in fault rule");
     }
-    if (!ok) return Fail(error, "bad value \"" + value + "\" for " + key);
+    if (!ok) {
+      const std::string range = key == "sense"   ? "K/ASC/ASCQ with an error sense key"
+                                : key == "until" ? "milliseconds"
+                                                 : std::string(key == "after" ? "0" : "1") + " to " +
+                                                       std::to_string(kMaxCount);
+      return Fail(error, "bad value \"" + value + "\" for " + key + " (" + range + ")");
+    }
   }
   auto need_positional = [&](std::size_t n) { return positional.size() == n; };
   if (verb == "fail") {
@@ -104,12 +119,13 @@ bool FaultRule::Parse(const std::string& text, std::int64_t now_ms, FaultRule& o
   } else if (verb == "busy") {
     rule.kind = Kind::kBusy;
     if (!need_positional(1) || !ParseInt(positional[0], rule.count) || rule.count < 1)
-      return Fail(error, "busy needs a command count");
+      return Fail(error, "busy needs a command count from 1 to " + std::to_string(kMaxCount));
   } else if (verb == "notready" || verb == "longwrite") {
     rule.kind = verb == "notready" ? Kind::kNotReady : Kind::kLongWrite;
     if (positional.size() == 1) {
       std::int64_t ms = 0;
-      if (!ParseInt(positional[0], ms)) return Fail(error, verb + " needs milliseconds");
+      if (!ParseInt(positional[0], ms, 10, kMaxMs))
+        return Fail(error, verb + " needs milliseconds from 0 to " + std::to_string(kMaxMs) + " (a day)");
       rule.until_ms = now_ms + ms;
     } else if (!positional.empty() || rule.until_ms == 0) {
       return Fail(error, verb + " needs milliseconds");
@@ -117,7 +133,8 @@ bool FaultRule::Parse(const std::string& text, std::int64_t now_ms, FaultRule& o
     rule.sense = rule.kind == Kind::kNotReady ? Sense{2, 0x04, 0x01} : Sense{2, 0x04, 0x08};
   } else if (verb == "write-error") {
     rule.kind = Kind::kWriteError;
-    if (!need_positional(1) || !ParseInt(positional[0], rule.lba)) return Fail(error, "write-error needs an LBA");
+    if (!need_positional(1) || !ParseInt(positional[0], rule.lba, 10, kMaxLba))
+      return Fail(error, "write-error needs an LBA from 0 to " + std::to_string(kMaxLba));
     if (!has_sense) rule.sense = Sense{3, 0x0C, 0x00};
   } else if (verb == "cue-refuse") {
     rule.kind = Kind::kCueRefuse;

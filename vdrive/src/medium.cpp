@@ -184,6 +184,7 @@ std::int64_t Medium::ReadableEnd() const {
 
 void Medium::MakeBlank() {
   tracks.clear();
+  cd_text.clear();
   closed_sessions = 0;
   finalized = false;
   written_end = 0;

@@ -54,6 +54,7 @@ void WriteMedium(std::ostringstream& out, const std::string& prefix, const Mediu
     for (std::int64_t index : t.indexes) out << ' ' << index;
     out << '\n';
   }
+  if (!m.cd_text.empty()) out << prefix << "cdtext " << Hex(m.cd_text.data(), m.cd_text.size()) << '\n';
 }
 
 bool ReadMediumLine(const std::string& key, std::istringstream& in, const std::string& rest, Medium& m) {
@@ -70,6 +71,13 @@ bool ReadMediumLine(const std::string& key, std::istringstream& in, const std::s
     m.image = rest;
     return true;
   }
+  if (key == "cdtext") {
+    std::string hex;
+    in >> hex;
+    if (hex.size() % 36 != 0) return false;
+    m.cd_text.resize(hex.size() / 2);
+    return FromHex(hex, m.cd_text.data(), m.cd_text.size());
+  }
   if (key == "track") {
     Track t;
     int form = 0;
@@ -83,6 +91,56 @@ bool ReadMediumLine(const std::string& key, std::istringstream& in, const std::s
     return true;
   }
   return false;
+}
+
+constexpr std::int64_t kLowestLba = -45150;         // MSF 00:00:00
+constexpr std::int64_t kHighestLba = 0xFFFFFFFFll;  // 32-bit block addresses
+
+bool InLbaRange(std::int64_t v) { return v >= kLowestLba && v <= kHighestLba; }
+bool InCount(std::int64_t v) { return v >= 0 && v <= kHighestLba; }
+
+// What makes a medium impossible, or "" when it is sound. The commands rely
+// on these (a pressed disc has its track, tracks follow one another, sizes
+// fit 32-bit addresses), so a state that breaks them is refused at loading.
+std::string MediumProblem(const Medium& m) {
+  if (m.IsPressed() && (m.image.empty() || m.image_blocks <= 0 || m.tracks.empty()))
+    return "a pressed disc without its image or track";
+  if (!InCount(m.formatted_blocks) || !InCount(m.written_end) || !InCount(m.image_blocks))
+    return "a block count out of range";
+  if (m.tracks.size() > 99 * 255) return "too many tracks";
+  int session = 1;
+  std::int64_t end = kLowestLba;
+  for (std::size_t i = 0; i < m.tracks.size(); ++i) {
+    const Track& t = m.tracks[i];
+    if (t.number != static_cast<int>(i) + 1) return "tracks out of order";
+    if (t.session < session || t.session > session + 1) return "track " + std::to_string(t.number) + ": bad session";
+    session = t.session;
+    if (!InLbaRange(t.pregap_start) || !InLbaRange(t.start) || t.pregap_start > t.start || t.start < end ||
+        !InCount(t.reserved) || !InCount(t.recorded) || !InCount(t.padding) || !InLbaRange(t.End()))
+      return "track " + std::to_string(t.number) + ": addresses out of range";
+    for (std::int64_t index : t.indexes)
+      if (index < t.start || index > t.End()) return "track " + std::to_string(t.number) + ": index out of range";
+    end = t.End();
+  }
+  const int lastSession = m.tracks.empty() ? 0 : m.tracks.back().session;
+  if (m.closed_sessions < 0 || m.closed_sessions > lastSession) return "more closed sessions than tracks";
+  return {};
+}
+
+std::string StateProblem(const DriveState& s) {
+  if (std::string p = MediumProblem(s.medium); !p.empty()) return p;
+  if (s.simulation) {
+    if (std::string p = MediumProblem(*s.simulation); !p.empty()) return "test write copy: " + p;
+  }
+  if (s.read_speed < 0 || s.write_speed < 0 || s.buffer_fill < 0 || s.buffer_fill > (1ll << 30))
+    return "speeds or buffer out of range";
+  if (s.cue.tracks.size() > 99) return "a cue sheet of more than 99 tracks";
+  for (const CueTrack& t : s.cue.tracks)
+    if (!InLbaRange(t.pregap_start) || !InLbaRange(t.start) || t.pregap_start > t.start)
+      return "cue sheet addresses out of range";
+  if (s.cue.active && (!InLbaRange(s.cue.first_lba) || !InLbaRange(s.cue.next_lba) || !InLbaRange(s.cue.leadout)))
+    return "cue sheet addresses out of range";
+  return {};
 }
 
 }  // namespace
@@ -104,6 +162,7 @@ std::string SerializeState(const DriveState& s) {
   out << "seq " << s.trace_seq << '\n';
   if (s.cue.active) {
     out << "cue " << s.cue.first_lba << ' ' << s.cue.next_lba << ' ' << s.cue.leadout << '\n';
+    if (s.cue.text_start) out << "cuetext " << s.cue.text_start << ' ' << s.cue.text_complete << '\n';
     for (const CueTrack& t : s.cue.tracks) {
       out << "cuetrack " << t.number << ' ' << int{t.ctl_adr} << ' ' << int{t.data_form} << ' ' << int{t.pregap_form}
           << ' ' << t.pregap_start
@@ -116,10 +175,14 @@ std::string SerializeState(const DriveState& s) {
   return out.str();
 }
 
-bool ParseState(const std::string& text, DriveState& s) {
+bool ParseState(const std::string& text, DriveState& s, std::string* error) {
+  auto fail = [error](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
   std::istringstream lines(text);
   std::string line;
-  if (!std::getline(lines, line) || line != "qvr-vdrive-state 1") return false;
+  if (!std::getline(lines, line) || line != "qvr-vdrive-state 1") return fail("not a drive state file");
   DriveState parsed;
   Medium sim;
   bool has_sim = false;
@@ -138,7 +201,7 @@ bool ParseState(const std::string& text, DriveState& s) {
       if (key == "sim.medium") sim.tracks.clear();
       ok = ReadMediumLine(key.substr(4), in, rest, sim);
       has_sim = true;
-    } else if (key == "medium" || key == "image" || key == "track") {
+    } else if (key == "medium" || key == "image" || key == "track" || key == "cdtext") {
       ok = ReadMediumLine(key, in, rest, parsed.medium);
     } else if (key == "page05") {
       std::string hex;
@@ -163,6 +226,8 @@ bool ParseState(const std::string& text, DriveState& s) {
     } else if (key == "cue") {
       parsed.cue.active = true;
       in >> parsed.cue.first_lba >> parsed.cue.next_lba >> parsed.cue.leadout;
+    } else if (key == "cuetext") {
+      in >> parsed.cue.text_start >> parsed.cue.text_complete;
     } else if (key == "cuetrack") {
       CueTrack t;
       int ctl = 0, form = 0, pregap_form = 0;
@@ -179,9 +244,10 @@ bool ParseState(const std::string& text, DriveState& s) {
       ok = FaultRule::Parse(rest, 0, rule, nullptr);
       if (ok) parsed.faults.push_back(rule);
     }
-    if (!ok) return false;
+    if (!ok) return fail("unreadable line \"" + line.substr(0, 80) + "\"");
   }
   if (has_sim) parsed.simulation = sim;
+  if (std::string problem = StateProblem(parsed); !problem.empty()) return fail(problem);
   s = std::move(parsed);
   return true;
 }

@@ -1,5 +1,6 @@
 #include "command_line/command_line.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -27,6 +28,10 @@ bool AllExist(const QStringList& paths) {
     if (path.isEmpty() || !QFileInfo::exists(path)) return false;
   return !paths.isEmpty();
 }
+
+// Paths handed over are absolute (the later start makes them so); a bare word
+// such as "E" is a command even when the working folder holds a file of that name.
+bool IsExistingAbsolutePath(const QString& text) { return QDir::isAbsolutePath(text) && QFileInfo::exists(text); }
 
 // Restores the cursor and deletes the list file however handling ends.
 class TListFileScope {
@@ -78,13 +83,7 @@ bool TCommandLineProcessor::ProcessStartup(const QString& text, const QStringLis
   if (trimmed.isEmpty()) return true;
   if (!startup_done_) {
     startup_done_ = true;
-    if (AllExist(parameters)) {
-      if (parameters.size() == 1 && HasExtension(parameters.first(), QLatin1StringView(".QVR")))
-        ops_.OpenProject(parameters.first());
-      else
-        ops_.AddPaths(parameters);
-      return true;
-    }
+    if (AllExist(parameters)) return AddOrOpen(parameters);
   }
   return ProcessCommandWord(trimmed);
 }
@@ -93,7 +92,19 @@ bool TCommandLineProcessor::ProcessForwarded(const QString& text) {
   if (ops_.OperationRunning()) return true;
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty()) return true;
+  // A later start with one file or folder (a project opened from a file
+  // manager, a file dropped on the launcher) hands over just that path; as a
+  // command word it would do nothing.
+  if (IsExistingAbsolutePath(trimmed)) return AddOrOpen({trimmed});
   return ProcessCommandWord(trimmed);
+}
+
+bool TCommandLineProcessor::AddOrOpen(const QStringList& paths) {
+  if (paths.size() == 1 && HasExtension(paths.first(), QLatin1StringView(".QVR")))
+    ops_.OpenProject(paths.first());
+  else
+    ops_.AddPaths(paths);
+  return true;
 }
 
 bool TCommandLineProcessor::ProcessCommandWord(const QString& text) {
@@ -109,7 +120,7 @@ bool TCommandLineProcessor::ProcessCommandWord(const QString& text) {
   // A "word" that names an existing file or folder means the text is a list of
   // paths handed over by a later start, not a command: the second path is a
   // user's file, never a list to be consumed and deleted.
-  const bool word_is_path = QFileInfo::exists(word);
+  const bool word_is_path = IsExistingAbsolutePath(word);
   const QFileInfo list(argument);
   if (has_argument && !word_is_path && !argument.isEmpty() && list.isFile()) {
     if (HandleListFile(word.toUpper(), argument)) return true;

@@ -20,13 +20,15 @@ class TCommandLineProcessor {
   // parameters themselves. Only the first non-empty start-up text may add the
   // parameters as paths or open a project. False when a burn was started.
   bool ProcessStartup(const QString& text, const QStringList& parameters);
-  // A text handed over by a later start: only the command-word form applies.
+  // A text handed over by a later start: the command-word form, or a single
+  // existing path, which is added (or opened as a project).
   bool ProcessForwarded(const QString& text);
 
   bool StartupCommandDone() const { return startup_done_; }
 
  private:
   bool ProcessCommandWord(const QString& text);
+  bool AddOrOpen(const QStringList& paths);
   // Reads, handles and deletes the list file. True when the word's work is
   // complete (an image burn was started) and nothing else may happen.
   bool HandleListFile(const QString& word, const QString& list_path);

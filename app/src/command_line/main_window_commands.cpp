@@ -3,6 +3,7 @@
 #include <QTreeView>
 
 #include "FormMasterQVR.h"
+#include "workflows/DataBurnWorkflow.h"
 
 namespace qvr::app {
 
@@ -35,7 +36,10 @@ void TMainWindowCommands::StartBurn() {
 }
 
 void TMainWindowCommands::StartImageBurn(const QString& image_path) {
-  if (start_image_burn_) start_image_burn_(image_path);
+  if (start_image_burn_)
+    start_image_burn_(image_path);
+  else if (window_.DataBurn())
+    window_.DataBurn()->StartImageBurn(image_path);
 }
 
 void TMainWindowCommands::RestoreAndRaise() { window_.RestoreAndRaise(); }

@@ -10,8 +10,8 @@ namespace qvr::app {
 
 class TMainWindowCommands : public TCommandOperations {
  public:
-  // `start_image_burn` burns an image file with the window's image burn workflow.
-  TMainWindowCommands(TFormMasterQVR& window, std::function<void(const QString&)> start_image_burn)
+  // `start_image_burn` replaces the window's image burn workflow (tests).
+  explicit TMainWindowCommands(TFormMasterQVR& window, std::function<void(const QString&)> start_image_burn = {})
       : window_(window), start_image_burn_(std::move(start_image_burn)) {}
 
   bool OperationRunning() const override;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 extern "C" {
@@ -12,6 +14,8 @@ extern "C" {
 }
 
 #include "ffmpeg_source.h"
+#include "qvr/audio/decoder/cd_track_reader.h"
+#include "qvr/audio/scsi_device.h"
 #include "qvr/audio/decoder/audio_formats.h"
 #include "qvr/audio/decoder/wave_writer.h"
 
@@ -94,6 +98,9 @@ class CdConverter {
       }
       swr_.reset(raw);
       if (in_.rate != static_cast<int>(kCdRate)) {
+        // Resampling in float: with 16-bit samples the SoX resampler adds
+        // random dither, and a track must come out the same every time.
+        av_opt_set_sample_fmt(raw, "internal_sample_fmt", AV_SAMPLE_FMT_FLTP, 0);
         if (soxr) {
           av_opt_set_int(raw, "resampler", SWR_ENGINE_SOXR, 0);
           av_opt_set_double(raw, "precision", 28, 0);
@@ -207,6 +214,21 @@ double PacketSeconds(const FfmpegSource& src) {
   return static_cast<double>(ticks) * av_q2d(st->time_base) - static_cast<double>(skipped) / rate;
 }
 
+// A CD track's drive, set up through the audio engine's device layer. One
+// at a time: the tracks of one disc are read one after the other anyway.
+std::mutex& CdMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+bool OpenCdDrive(TSCSIDevice& drive, const CdaName& name, std::string& error) {
+  if (!drive.InitializeASPI(true, {}) || !SelectCdaDrive(drive, name.device)) {
+    error = "no drive \"" + name.device + "\" for its CD tracks";
+    return false;
+  }
+  return true;
+}
+
 bool Cancelled(const DecodeControl& control) {
   return (control.cancel && control.cancel->load(std::memory_order_relaxed)) ||
          (control.stop && control.stop->load(std::memory_order_relaxed));
@@ -216,6 +238,15 @@ bool Cancelled(const DecodeControl& control) {
 
 DecodeResult DecodeToWave(const std::string& source, const std::string& wave_path, const DecodeControl& control) {
   DecodeResult result;
+  if (const std::optional<CdaName> cda = ParseCdaPath(source)) {
+    std::lock_guard lock(CdMutex());
+    TSCSIDevice drive;
+    if (!OpenCdDrive(drive, *cda, result.error)) {
+      result.error = "\"" + source + "\": " + result.error;
+      return result;
+    }
+    return ReadCdTrackToWave(drive, cda->track, wave_path, control);
+  }
   FfmpegSource src;
   result.status = src.Open(source, true);
   result.codec = src.codec();
@@ -293,6 +324,12 @@ DecodeResult DecodeToWave(const std::string& source, const std::string& wave_pat
 }
 
 double GetAudioDuration(const std::string& path) {
+  if (const std::optional<CdaName> cda = ParseCdaPath(path)) {
+    std::lock_guard lock(CdMutex());
+    TSCSIDevice drive;
+    std::string error;
+    return OpenCdDrive(drive, *cda, error) ? CdTrackSeconds(drive, cda->track) : -1;
+  }
   if (!IsDecodableExtension(path)) return -1;
   FfmpegSource src;
   if (src.Open(path, false) != DecodeStatus::kOk) return -1;

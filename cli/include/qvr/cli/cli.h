@@ -22,7 +22,13 @@ struct Command {
   std::string name;     // the command word, e.g. "build-iso"
   std::string summary;  // one line for qvr --help
   CommandHandler run;
+  // What "qvr NAME --help" prints: usage, options and an example. Empty: the
+  // command answers --help itself.
+  std::string help;
 };
+
+// True when the words before a "--" ask for help (--help or -h).
+bool AsksForHelp(const std::vector<std::string>& args);
 
 // Each commands_*.cpp registers its commands through a static Registrar, so a
 // command group is one file and nothing else needs to know it.

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "qvr/audio/cd_text.h"
 #include "qvr/audio/compilation.h"
 #include "qvr/audio/cue_sheet.h"
 #include "qvr/audio/scsi_device.h"
@@ -36,7 +37,13 @@ class TCueBurner : public TSCSIDevice {
   std::string Version() const { return kVersion; }
 
   bool PerformOPC = false;
-  std::string CDTitle, CDSongWriter, CDPerformer, CDCatalog;  // kept for the caller; not written
+  // Disc texts (UTF-8). Title, performer and song writer are written as
+  // CD-TEXT in the lead-in of a disc-at-once burn, with TrackTexts (one per
+  // track, in order); track-at-once writes none. The catalogue is kept only.
+  std::string CDTitle, CDSongWriter, CDPerformer, CDCatalog;
+  std::vector<CdTextTrack> TrackTexts;
+  // Allows a compilation up to one minute longer than the disc's capacity.
+  bool Overburn = false;
   TWriteDoneEvent OnWriteDone;
 
   // Raised to 2 MiB at least, rounded down to whole MiB.
@@ -81,7 +88,9 @@ class TCueBurner : public TSCSIDevice {
   void FinishJob(const std::string& error, bool after_closing);
 
   AudioCompilation compilation_;
+  void PrepareCdText();
   BurnPlan plan_;
+  std::vector<CdTextPack> cd_text_packs_;  // of the job being written; empty: none
   std::uint64_t cache_size_ = kMinCacheSize;
 
   std::atomic<bool> abort_{false};

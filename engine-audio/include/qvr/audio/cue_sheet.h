@@ -47,7 +47,13 @@ struct BurnPlan {
   std::vector<CueEntry> cue_sheet;
   std::vector<ReadEntry> read_queue;
   std::uint64_t total_bytes = 0;
+  std::uint64_t lead_out = 0;  // where the lead-out starts, in frames from 00:00:00
 };
+
+// The latest lead-out start a CD can address: 99:59:74.
+constexpr std::uint64_t kMaxLeadOutFrames = 99 * 4500 + 59 * 75 + 74;
+// How far past the disc's last lead-out start an overburn may go (one minute).
+constexpr std::uint64_t kOverburnFrames = 4500;
 
 // Results of BuildBurnPlan.
 constexpr int kPlanOk = 0;
@@ -64,6 +70,21 @@ int BuildBurnPlan(const std::vector<TFiles>& files, bool track_at_once, BurnPlan
 
 // The job's error text for a plan result.
 std::string PlanErrorText(int result);
+
+// The limits checked before anything is sent to the drive: every WAVE file
+// holds audio, the lead-out starts by 99:59:74 and, when the disc says where
+// its last lead-out may start (leadOutLimit frames, 0: unknown), by then (one
+// minute later with overburn). "" when the plan fits; otherwise a text naming
+// the file, or the limit and by how much it is exceeded.
+std::string CheckBurnLimits(const std::vector<TFiles>& files, const BurnPlan& plan, std::uint64_t leadOutLimit,
+                            bool overburn);
+
+// The last possible lead-out start of a CD from READ DISC INFORMATION (MSF in
+// bytes 21-23), in frames; 0 when the disc does not say.
+std::uint64_t LeadOutLimitFrames(const std::uint8_t* discInformation, std::size_t length);
+
+// "74:30:12" for a frame count (minutes not limited to two digits).
+std::string FramesText(std::uint64_t frames);
 
 // The cue sheet as sent with SEND CUE SHEET.
 std::vector<std::uint8_t> CueSheetBytes(const std::vector<CueEntry>& entries);

@@ -147,6 +147,17 @@ class TSCSIDevice {
                std::uint8_t flags = kFlagsDataOut);
   bool SynchronizeCache(bool immediate, std::uint32_t timeout_ms);
   bool ReadTocPmaAtip(std::uint8_t format, bool msf, std::uint8_t* buffer, std::uint8_t allocation);
+  // READ TOC format 0: each track's start LBA, then the lead-out's (as track 0xAA).
+  struct TocEntry {
+    std::uint8_t track = 0;
+    bool audio = true;
+    std::int32_t start = 0;
+  };
+  bool ReadTocEntries(std::vector<TocEntry>& entries);
+  // READ CD of CD-DA sectors: `count` x 2352 bytes of audio from `lba`.
+  bool ReadCdAudio(std::int32_t lba, std::uint16_t count, std::uint8_t* out);
+  // READ TOC format 5: the CD-TEXT packs of the lead-in (empty when the disc has none).
+  bool ReadCdTextPacks(std::vector<std::uint8_t>& packs);
   bool GetConfiguration(std::uint8_t rt, std::uint16_t feature, std::uint8_t* buffer, std::uint8_t allocation);
   bool ReadDiscInformation();
   bool ReadTrackInformation(std::uint8_t track);

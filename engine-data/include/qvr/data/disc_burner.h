@@ -64,6 +64,19 @@ class TDiscBurner {
   bool JolietFileSystem = true;
   bool ISO9660v1999FS = false;
   bool UDFBridge = false;
+  // Rock Ridge entries in the ISO 9660 tree (POSIX modes, owners, times,
+  // symbolic links, long names, directories deeper than eight levels).
+  bool RockRidge = false;
+  // Reproducible images: the same tree gives the same bytes on every run and
+  // machine. Times come from SourceDateEpoch (seconds since 1970 UTC; 0: the
+  // newest modification time in the tree), later times are clamped to it, and
+  // folders are read in name order.
+  bool Reproducible = false;
+  int64_t SourceDateEpoch = 0;
+  // Each file's MD5 is taken while it streams into the image; verification
+  // then reads only the disc (a source changed after the burn cannot cause a
+  // false difference). Off saves the hashing where nothing will be verified.
+  bool DigestWhileWriting = true;
   TWriteDoneEvent OnWriteDone;
   TEraseDoneEvent OnEraseDone;
   TVerifyDoneEvent OnVerifyDone;

@@ -24,6 +24,9 @@ struct TreeStreamPlan {
   UdfBridge* udf = nullptr;     // null without the UDF bridge
   std::string bootImagePath;
   uint32_t bootImageSize = 0;
+  // Each streamed file's MD5 goes into its entry's Digest, so that
+  // verification compares the disc with what was written, not with the source.
+  bool digests = false;
 };
 
 class ImageProducer {
@@ -46,7 +49,8 @@ class ImageProducer {
   bool Zeros(uint64_t sectors);
   // Streams one source. It must still be the file that was added: the same
   // size and, when sourceTime is given, the same modification time.
-  bool StreamFile(const std::string& path, uint64_t size, const int64_t* sourceTime, int32_t index);
+  bool StreamFile(const std::string& path, uint64_t size, const int64_t* sourceTime, int32_t index,
+                  std::string* digest = nullptr);
   bool UdfArea(uint32_t sectors);
   bool Tail(uint32_t sectors);
   uint8_t* Room(uint32_t& room);

@@ -33,6 +33,7 @@ struct PosixAttributes {
   uint64_t inode = 0;  // 0 when unknown
   int64_t accessTime = 0, changeTime = 0;  // seconds since 1970-01-01 UTC; 0: the modification time
   std::string linkTarget;                  // set for a symbolic link kept as a link
+  std::string diskName;                    // the name as on disk, when the tree's name differs
   bool operator==(const PosixAttributes&) const = default;
 };
 
@@ -73,7 +74,8 @@ struct TFileEntry {
   TDirEntry* Directory = nullptr;    // set for a directory's entry
   TDirEntry* Parent = nullptr;       // the directory holding this entry
   std::string Digest;                // MD5 of the source, filled by verification
-  TFileEntry* DuplicateOf = nullptr;
+  TFileEntry* DuplicateOf = nullptr;  // a hard link: the entry whose data it shares
+  bool HasHardLinks = false;          // some entry's DuplicateOf points here
   uint32_t UDFEntryLocation = 0;     // image sector of the UDF File Entry
 
   bool IsDirectory() const { return Directory != nullptr; }
@@ -97,6 +99,11 @@ struct TDirEntry {
   uint16_t Number = 0;               // path-table position, root = 1
   TFileEntry* FirstChild = nullptr;
   TFileEntry* LastChild = nullptr;
+  // The ISO 9660 tree (set by the layout): the same as above unless Rock
+  // Ridge moved this directory into "rr_moved".
+  TDirEntry* IsoParent = nullptr;
+  uint16_t IsoNumber = 0;
+  bool Relocated = false;
   // UDF fields (owned by the UDF bridge).
   uint16_t UDFLinkCount = 0;
   uint64_t UDFIdentifierBytes = 0;

@@ -36,6 +36,9 @@ inline uint32_t IsoPathRecordLength(uint32_t identifierLength) {
 // Records never straddle a sector: one that does not fit starts the next sector.
 class RecordPlacer {
  public:
+  RecordPlacer() = default;
+  // selfAndParent: the bytes of the "." and ".." records.
+  explicit RecordPlacer(uint32_t selfAndParent) : used_(selfAndParent), free_(2048 - selfAndParent) {}
   // Offset of the record within the extent.
   uint32_t Place(uint32_t length) {
     if (length > free_) {

@@ -4,8 +4,13 @@
 // extension), ";" written as "_", links back into a folder skipped. A name
 // that exists already is skipped, unless it is an imported entry of an
 // earlier session: the new file replaces it and a folder merges with it.
+//
+// With the burner's Rock Ridge on, a symbolic link inside a folder is kept as
+// a link, names keep their bytes as on disk for the Rock Ridge view, and hard
+// links of one file share its data in the image.
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -34,11 +39,14 @@ class SourceTreeWalker {
   bool AddEntry(TDirEntry* parent, const std::string& path, const std::string& rawName, const struct stat& st,
                 std::string* error);
   bool AddFolderContents(TDirEntry* dir, const std::string& path, std::string* error);
+  // Lets a further hard link of a file share the data of the first one added.
+  void ShareHardLink(TFileEntry& entry, const struct stat& st);
 
   TDiscBurner& burner_;
   Warn warn_;
   platform::FolderPathGuard path_;
   std::set<std::pair<dev_t, ino_t>> excluded_;
+  std::map<std::pair<dev_t, ino_t>, TFileEntry*> hardLinks_;
 };
 
 // The compilation's name rule for one item name.

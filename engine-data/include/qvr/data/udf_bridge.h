@@ -51,6 +51,8 @@ class UdfBridge {
   uint32_t DirectoryCount() const { return directoryCount_; }
   uint32_t FileCount() const { return fileCount_; }
   void SetRecordingTime(const udf::Timestamp& t) { recordingTime_ = t; }
+  // The unique part of the volume set identifier: 8 hexadecimal digits.
+  void SetVolumeSetUniquePart(std::string hex8) { volumeSetUnique_ = std::move(hex8); }
 
  private:
   enum class ItemKind : uint8_t { DirectoryEntry, Identifiers, FileEntry };
@@ -70,6 +72,7 @@ class UdfBridge {
   void WriteVolumeSequence(uint8_t* image, uint32_t firstSector) const;
 
   std::u16string volumeId_;
+  std::string volumeSetUnique_ = "0CFE90CB";
   udf::Timestamp recordingTime_;
   uint32_t vrsStart_ = 0, areaStart_ = 0, areaSectors_ = 0;
   uint32_t lastSector_ = 0, partitionLength_ = 0, fileDataStart_ = 0, sessionOffset_ = 0;

@@ -2,7 +2,7 @@
 // Where the program keeps its configuration, work folders and logs.
 //
 // The program folder is the executable's folder when that folder is writable
-// (portable use); otherwise $XDG_DATA_HOME/Quorvella/ (default
+// and not an installed layout (portable use); otherwise $XDG_DATA_HOME/Quorvella/ (default
 // ~/.local/share/Quorvella/). QUORVELLA_HOME overrides both; tests use it.
 // Every folder returned here ends with '/'.
 
@@ -12,6 +12,15 @@ namespace qvr::platform {
 
 // Folder of the running executable, from /proc/self/exe.
 std::string ExecutableFolder();
+
+// Where an installed program's private libraries live, relative to the
+// folder of its executables (bin/../lib/quorvella).
+inline constexpr const char* kInstalledLibraryFolder = "../lib/quorvella";
+
+// True when the executable sits in an installed layout (its private library
+// folder holds the virtual recorder's library). An installed program never
+// keeps its files beside the executable, even when root can write there.
+bool IsInstalledLayout(const std::string& executable_folder);
 
 // The program folder as described above; created when missing.
 std::string ProgramFolder();

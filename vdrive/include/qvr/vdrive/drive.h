@@ -49,6 +49,7 @@ struct MediumInfo {
   bool present = false;
   bool tray_open = false;
   Medium medium;
+  std::string state_error;  // the saved state was damaged and refused (the tray is empty)
 };
 
 class DriveSet;

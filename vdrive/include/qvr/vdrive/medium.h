@@ -44,6 +44,7 @@ struct Medium {
   std::int64_t written_end = 0;       // one past the highest block ever written
   // Sequential media.
   std::vector<Track> tracks;
+  std::vector<std::uint8_t> cd_text;  // CD-TEXT packs (18 bytes each) from the lead-in
   int closed_sessions = 0;
   bool finalized = false;
   // Pressed media read their data in place from an image file.

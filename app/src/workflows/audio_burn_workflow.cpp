@@ -1,0 +1,314 @@
+#include "audio_burn_workflow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <sys/statvfs.h>
+#include <vector>
+
+#include "qvr/audio/cue_burner.h"
+#include "qvr/audio/decoder/audio_file_decoder.h"
+#include "qvr/audio/decoder/audio_sources.h"
+#include "qvr/audio/decoder/decode_batch.h"
+
+namespace qvr::app {
+
+namespace {
+
+constexpr double kBytesPerSecond = 176400;
+constexpr double kSpareBytes = 10'000'000;  // kept free beside the WAVE files
+
+// Bytes free for the user on the file system of `path` (or of its nearest
+// existing parent); -1 when unknown.
+double FreeBytes(QString path) {
+  while (!path.isEmpty() && !QFileInfo::exists(path)) {
+    const QString parent = QFileInfo(path).absolutePath();
+    if (parent == path) break;
+    path = parent;
+  }
+  struct statvfs st;
+  if (path.isEmpty() || ::statvfs(QFile::encodeName(path).constData(), &st) != 0) return -1;
+  return static_cast<double>(st.f_bavail) * static_cast<double>(st.f_frsize);
+}
+
+QString Value(const char* name, const QString& value) { return QStringLiteral("<#%1>=%2").arg(name, value); }
+
+}  // namespace
+
+TAudioBurnWorkflow::TAudioBurnWorkflow(TAudioBurnHost& host, audio::TCueBurner& burner, QObject* parent)
+    : QObject(parent), host_(host), burner_(burner) {}
+
+TAudioBurnWorkflow::~TAudioBurnWorkflow() {
+  cancel_ = true;
+  if (converter_.joinable()) converter_.join();
+  if (state_ == State::kBurning) {
+    burner_.Abort();
+    burner_.WaitForJob();
+  }
+  burner_.OnWriteDone = nullptr;
+  CleanWaves();
+}
+
+void TAudioBurnWorkflow::LogText(int key, const QStringList& values) { host_.Log(host_.Text(11, key, values)); }
+
+// The duration placeholders of the texts for `seconds`.
+QStringList TAudioBurnWorkflow::TimeValues(double seconds) const {
+  const double whole = std::floor(seconds);
+  return {Value("TotalMinutes", QString::number(std::lround(seconds / 60))),
+          Value("TotalSeconds", QString::number(std::lround(seconds))),
+          Value("Minutes", QString::number(static_cast<long>(whole) / 60)),
+          Value("Seconds", QString::number(static_cast<long>(whole) % 60)),
+          Value("MSeconds", QString::number(std::lround((seconds - whole) * 1000)))};
+}
+
+void TAudioBurnWorkflow::Stop(const QString& error) {
+  state_ = State::kIdle;
+  CleanWaves();
+  host_.Finished(false, error);
+}
+
+bool TAudioBurnWorkflow::Start(const QStringList& entries, const TAudioBurnSettings& settings) {
+  if (state_ != State::kIdle) return false;
+  settings_ = settings;
+  made_.clear();
+  waves_.clear();
+  // The disc is checked before anything is decoded.
+  if (!CheckDisc()) return false;
+
+  std::vector<std::string> inputs;
+  for (const QString& entry : entries) inputs.push_back(QFile::encodeName(entry).toStdString());
+  const audio::decoder::SourceList list = audio::decoder::ExpandSources(inputs, true);
+  if (!list.ok) {
+    LogText(42, {Value("error", QString::fromStdString(list.error))});
+    Stop(QString::fromStdString(list.error));
+    return false;
+  }
+  if (!list.skipped.empty() && settings_.warn_non_audio && !host_.Ask(host_.Text(17, 27), host_.Text(17, 28))) {
+    Stop({});
+    return false;
+  }
+  if (list.files.empty()) {
+    LogText(54);
+    Stop(host_.Text(11, 54));
+    return false;
+  }
+  sources_.clear();
+  double seconds = 0;
+  for (const std::string& file : list.files) {
+    sources_ << QFile::decodeName(file.c_str());
+    seconds += std::max(0.0, audio::decoder::GetAudioDuration(file));
+  }
+  if (!ChooseWaveFolder(seconds)) return false;
+  if (settings_.confirm) {
+    QStringList values = TimeValues(seconds);
+    values << Value("filesdirectories", QString::number(entries.size()));
+    if (!host_.Ask(host_.Text(17, 6), host_.Text(17, 7, values))) {
+      Stop({});
+      return false;
+    }
+  }
+  if (!CheckCapacity(seconds)) return false;
+
+  // Decoding on worker threads; progress and the end come back through the event loop.
+  state_ = State::kConverting;
+  cancel_ = false;
+  LogText(99);
+  const int files = static_cast<int>(sources_.size());
+  conversion_ = {0, files * 100, QString()};
+  host_.ShowConversion(0, files * 100, QString());
+  if (converter_.joinable()) converter_.join();
+  std::vector<std::string> sources = list.files;
+  const std::string folder = QFile::encodeName(wave_folder_).toStdString();
+  converter_ = std::thread([this, sources, folder, files] {
+    std::vector<double> shares(sources.size(), 0.0);
+    audio::decoder::BatchControl control;
+    control.cancel = &cancel_;
+    control.threads = settings_.threads;
+    control.progress = [&](std::size_t index, double share) {
+      shares[index] = share;
+      double sum = 0;
+      for (double s : shares) sum += s;
+      const int position = static_cast<int>(sum * 100);
+      const QString file = QFileInfo(QFile::decodeName(sources[index].c_str())).fileName();
+      QMetaObject::invokeMethod(
+          this,
+          [this, position, files, file] {
+            conversion_ = {position, files * 100, file};
+            host_.ShowConversion(position, files * 100, file);
+          },
+          Qt::QueuedConnection);
+    };
+    control.done = [&](std::size_t, const audio::decoder::BatchTrack& track) {
+      const QString name = QFileInfo(QFile::decodeName(track.source.c_str())).completeBaseName();
+      QMetaObject::invokeMethod(
+          this, [this, name] { host_.Log(host_.Text(12, 20, {Value("file", name)})); }, Qt::QueuedConnection);
+    };
+    auto outcome = std::make_shared<audio::decoder::BatchOutcome>(audio::decoder::DecodeBatch(sources, folder, control));
+    QMetaObject::invokeMethod(this, [this, outcome] { ConversionDone(*outcome); }, Qt::QueuedConnection);
+  });
+  return true;
+}
+
+bool TAudioBurnWorkflow::CheckDisc() {
+  if (!burner_.HasDevice()) {
+    LogText(66);
+    Stop(host_.Text(11, 66));
+    return false;
+  }
+  const std::uint8_t medium = burner_.GetMediumType();
+  if (medium != audio::kMediumCdR && medium != audio::kMediumCdRw) {
+    const bool no_disc = !burner_.TestUnitReady() && burner_.LastOutcome().asc() == 0x3A;
+    LogText(no_disc ? 66 : 53);
+    Stop(host_.Text(11, no_disc ? 66 : 53));
+    return false;
+  }
+  if (!burner_.IsDiscWritable()) {
+    LogText(51);
+    if (burner_.IsDiscErasable()) LogText(52);
+    Stop(host_.Text(11, 51));
+    return false;
+  }
+  return true;
+}
+
+// The configured folder when it has room for the WAVE files, else the first
+// of $TMPDIR, /var/tmp and $HOME that has, with "QuorvellaTempAudio" inside.
+bool TAudioBurnWorkflow::ChooseWaveFolder(double seconds) {
+  const double needed = (seconds + 2) * kBytesPerSecond + kSpareBytes;
+  QStringList candidates{settings_.temp_folder};
+  for (const QString& base : {qEnvironmentVariable("TMPDIR"), QStringLiteral("/var/tmp"), QDir::homePath()}) {
+    if (!base.isEmpty()) candidates << QDir(base).filePath(QStringLiteral("QuorvellaTempAudio"));
+  }
+  for (const QString& folder : candidates) {
+    if (folder.trimmed().isEmpty() || FreeBytes(folder) <= needed) continue;
+    if (!QDir().mkpath(folder)) continue;
+    wave_folder_ = folder;
+    return true;
+  }
+  LogText(37);
+  Stop(host_.Text(11, 37));
+  return false;
+}
+
+bool TAudioBurnWorkflow::CheckCapacity(double seconds) {
+  const double needed = (seconds + 2) * kBytesPerSecond;
+  double capacity = -1;
+  if (burner_.ReadTrackInformation(0xFF)) capacity = burner_.LastTrackInformation().free_blocks * 2352.0;
+  if (capacity < 0 || needed <= capacity) return true;
+  const QStringList lines{host_.Text(11, 34), host_.Text(11, 35, TimeValues(needed / kBytesPerSecond)),
+                          host_.Text(11, 36, TimeValues(capacity / kBytesPerSecond))};
+  for (const QString& line : lines) host_.Log(line);
+  if (!host_.Ask(host_.Text(11, 34), lines.join(QLatin1Char('\n')) + host_.Text(11, 75))) {
+    Stop({});
+    return false;
+  }
+  LogText(76);
+  return true;
+}
+
+QString TAudioBurnWorkflow::SourceOf(const QString& wave) const {
+  const int index = waves_.indexOf(wave);
+  return index >= 0 ? sources_.value(index) : wave;
+}
+
+void TAudioBurnWorkflow::Abort() {
+  cancel_ = true;
+  if (state_ == State::kBurning) burner_.Abort();
+}
+
+void TAudioBurnWorkflow::ConversionDone(const audio::decoder::BatchOutcome& outcome) {
+  if (converter_.joinable()) converter_.join();
+  for (const audio::decoder::BatchTrack& track : outcome.tracks) {
+    if (!track.used_as_is && !track.wave.empty()) made_ << QFile::decodeName(track.wave.c_str());
+  }
+  if (outcome.cancelled) {
+    Stop({});
+    return;
+  }
+  if (!outcome.ok) {
+    // Nothing is burned: name the file, its extension and, when known, the codec.
+    const QFileInfo source(sources_.value(static_cast<int>(outcome.failed_index)));
+    const QString extension = QLatin1Char('.') + source.suffix();
+    const QString codec = QString::fromStdString(outcome.tracks.at(outcome.failed_index).result.codec);
+    LogText(77, {Value("filename", source.fileName())});
+    LogText(78, {Value("codecextension", extension)});
+    if (!codec.isEmpty()) LogText(80, {Value("codecextension", extension), Value("codecname", codec)});
+    LogText(42, {Value("error", QString::fromStdString(outcome.error))});
+    Stop(QString::fromStdString(outcome.error));
+    return;
+  }
+  for (const audio::decoder::BatchTrack& track : outcome.tracks) waves_ << QFile::decodeName(track.wave.c_str());
+  BurnStep();
+}
+
+void TAudioBurnWorkflow::BurnStep() {
+  burner_.ClearCompilation();
+  burner_.TrackTexts.clear();
+  const auto pregap = static_cast<std::uint32_t>(settings_.pregap_ms < 0 ? 0 : settings_.pregap_ms * 75 / 1000);
+  for (int i = 0; i < waves_.size(); ++i) {
+    if (!burner_.AddFile(QFile::encodeName(waves_[i]).toStdString(), audio::kFileWave)) {
+      const QString error = QString::fromStdString(burner_.Compilation().last_error());
+      LogText(46);
+      LogText(42, {Value("error", error)});
+      Stop(error);
+      return;
+    }
+    burner_.AddTrack(audio::TTrackType::ttAudio);
+    burner_.AddIndex(0, 0, 0);
+    burner_.SetPregap(pregap);
+    const audio::decoder::AudioTags tags = audio::decoder::ReadAudioTags(QFile::encodeName(sources_[i]).toStdString());
+    burner_.TrackTexts.push_back({tags.title, tags.performer});
+  }
+  burner_.CDTitle = settings_.title.toStdString();
+  burner_.CDPerformer = settings_.performer.toStdString();
+  burner_.CDSongWriter = settings_.songwriter.toStdString();
+  burner_.CDCatalog = settings_.catalog.toStdString();
+  burner_.SetCacheSize(static_cast<std::uint64_t>(std::max(settings_.cache_mib, 2)) << 20);
+  burner_.UnderrunProtection = settings_.underrun_protection;
+  burner_.PerformOPC = settings_.perform_opc;
+  burner_.WriteMethod = settings_.track_at_once ? audio::TWriteMethod::wmTAO : audio::TWriteMethod::wmDAO;
+  burner_.FinalizeDisc = settings_.finalize;
+  burner_.SetReadSpeed(0);
+  burner_.SetWriteSpeed(static_cast<std::uint16_t>(std::lround(settings_.speed_factor * 176.46)));
+  if (settings_.track_at_once && !(settings_.title.isEmpty() && settings_.performer.isEmpty())) {
+    host_.Log(QStringLiteral("CD-TEXT is written only disc-at-once: this disc gets none"));
+  }
+  burner_.OnWriteDone = [this](audio::TCueBurner&, const std::string& error) {
+    const QString text = QString::fromStdString(error);
+    QMetaObject::invokeMethod(this, [this, text] { JobDone(text); }, Qt::QueuedConnection);
+  };
+  if (!burner_.Burn()) {
+    const QString error = QString::fromStdString(burner_.LastError()).trimmed();
+    LogText(46);
+    if (!error.isEmpty()) LogText(42, {Value("error", error)});
+    Stop(error.isEmpty() ? host_.Text(11, 46) : error);
+    return;
+  }
+  state_ = State::kBurning;
+  host_.ShowBurn(burner_.TotalBytes());
+  LogText(47);
+  LogText(48, TimeValues(static_cast<double>(burner_.TotalBytes()) / kBytesPerSecond));
+}
+
+// The end of the write job: the WAVE files go, the window learns the outcome.
+void TAudioBurnWorkflow::JobDone(const QString& error) {
+  burner_.WaitForJob();
+  state_ = State::kIdle;
+  CleanWaves();
+  if (!error.isEmpty()) {
+    LogText(56, {Value("error", error)});
+    host_.Finished(true, error);
+    return;
+  }
+  LogText(57);
+  host_.Finished(true, {});
+}
+
+// Removes the WAVE files this job wrote, and no other file.
+void TAudioBurnWorkflow::CleanWaves() {
+  for (const QString& file : made_) QFile::remove(file);
+  made_.clear();
+}
+
+}  // namespace qvr::app

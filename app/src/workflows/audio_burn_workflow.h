@@ -1,0 +1,109 @@
+#pragma once
+// Burning the compilation as an audio CD: checks of disc and space, the
+// questions, decoding of the sources into temporary WAVE files on worker
+// threads (the window stays live and Abort works at once), the burn on the
+// audio burner and the end of the job. The main window owns it, forwards
+// "Burn Audio" and Abort to it, and answers through TAudioBurnHost.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+namespace qvr::audio {
+class TCueBurner;
+}
+namespace qvr::audio::decoder {
+struct BatchOutcome;
+}
+
+namespace qvr::app {
+
+// What the job needs from the window.
+class TAudioBurnHost {
+ public:
+  virtual ~TAudioBurnHost() = default;
+  // A language text with its placeholders filled ("<#name>=value" pairs).
+  virtual QString Text(int section, int key, const QStringList& values = {}) = 0;
+  virtual void Log(const QString& line) = 0;
+  // A Yes/No question; true for Yes.
+  virtual bool Ask(const QString& caption, const QString& message) = 0;
+  // Conversion progress: gauge position of maximum and the file in hand.
+  virtual void ShowConversion(int position, int maximum, const QString& file) = 0;
+  // The write job runs; the progress window polls the burner from now on.
+  virtual void ShowBurn(std::uint64_t total_bytes) = 0;
+  // The job is over: empty error on success (also after a stop before the burn).
+  virtual void Finished(bool burned, const QString& error) = 0;
+};
+
+// The settings of one job, taken from the configuration by the window.
+struct TAudioBurnSettings {
+  QString temp_folder;               // 1.34
+  int pregap_ms = 2000;              // 1.36; negative: none
+  bool track_at_once = false;        // 1.33
+  bool finalize = true;              // 5.3
+  double speed_factor = 0;           // 5.2; 0 = fastest
+  int cache_mib = 8;                 // 1.20
+  bool underrun_protection = true;   // 1.16
+  bool perform_opc = false;          // 1.17
+  bool confirm = true;               // ask before burning (unless 3.3)
+  bool warn_non_audio = true;        // warn about skipped entries (unless 3.33)
+  QString title, performer, songwriter, catalog;
+  unsigned threads = 0;              // decoding threads; 0 = one per core
+};
+
+class TAudioBurnWorkflow : public QObject {
+  Q_OBJECT
+ public:
+  enum class State { kIdle, kConverting, kBurning };
+
+  TAudioBurnWorkflow(TAudioBurnHost& host, audio::TCueBurner& burner, QObject* parent = nullptr);
+  ~TAudioBurnWorkflow() override;
+
+  // Starts a job for the compilation's audio entries (files and playlists,
+  // in compilation order). False when it stopped before decoding began
+  // (Finished has been called then).
+  bool Start(const QStringList& entries, const TAudioBurnSettings& settings);
+  // Stops the decoding, or the burn (which then closes the disc properly).
+  void Abort();
+  State state() const { return state_; }
+  // The conversion's gauge and the file in hand, for the progress window.
+  struct Conversion {
+    int position = 0;
+    int maximum = 0;
+    QString file;
+  };
+  const Conversion& conversion() const { return conversion_; }
+  // The source of a WAVE file being burned (the file itself when it was burned as it is).
+  QString SourceOf(const QString& wave) const;
+  // The folder the WAVE files of the running job go to.
+  const QString& WaveFolder() const { return wave_folder_; }
+
+ private:
+  bool CheckDisc();
+  bool ChooseWaveFolder(double seconds);
+  bool CheckCapacity(double seconds);
+  void ConversionDone(const audio::decoder::BatchOutcome& outcome);
+  void BurnStep();
+  void JobDone(const QString& error);  // TimerCueWriteDone
+  void Stop(const QString& error);
+  void CleanWaves();
+  QStringList TimeValues(double seconds) const;
+  void LogText(int key, const QStringList& values = {});
+
+  TAudioBurnHost& host_;
+  audio::TCueBurner& burner_;
+  TAudioBurnSettings settings_;
+  State state_ = State::kIdle;
+  QStringList sources_;
+  QStringList waves_;
+  QStringList made_;        // the WAVE files this job wrote
+  QString wave_folder_;
+  Conversion conversion_;
+  std::atomic<bool> cancel_{false};
+  std::thread converter_;
+};
+
+}  // namespace qvr::app

@@ -1,0 +1,85 @@
+#include "audio_progress_source.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+#include "audio_burn_workflow.h"
+#include "qvr/audio/cue_burner.h"
+#include "language/language.h"
+
+namespace qvr::app {
+
+namespace {
+
+constexpr int kBurnColor = 0x00FFFF, kConversionColor = 0xFFFFFF;
+
+QString Mebibytes(std::uint64_t bytes) {
+  return QLocale::system().toString(static_cast<double>(bytes) / 1048576.0, 'f', 2);
+}
+
+}  // namespace
+
+QString FormatByteAmount(std::uint64_t done, std::uint64_t total) {
+  return Mebibytes(done) + QLatin1Char('/') + Mebibytes(total) + QStringLiteral(" MByte");
+}
+
+TAudioProgressSource::TAudioProgressSource(TAudioBurnWorkflow& workflow, audio::TCueBurner& burner)
+    : workflow_(workflow), burner_(burner) {}
+
+void TAudioProgressSource::Tick(TFormBurnInProgress& w) {
+  if (workflow_.state() == TAudioBurnWorkflow::State::kBurning) {
+    TickBurn(w);
+  } else if (workflow_.state() == TAudioBurnWorkflow::State::kConverting) {
+    TickConversion(w);
+  }
+}
+
+void TAudioProgressSource::TickBurn(TFormBurnInProgress& w) {
+  if (!burn_shown_) {
+    // The window turns from the conversion to the burn: written size and both buffers.
+    burn_shown_ = true;
+    w.SetTitle(18);
+    w.ShowPanelsOf(true, true, true);
+    w.SetCurrentName(QStringLiteral("???"));
+  }
+  const std::uint64_t written = burner_.BytesWritten();
+  const std::uint64_t total = burner_.TotalBytes();
+  if (written > 0) w.SetAmount(FormatByteAmount(written, total));
+  const QString file = QString::fromStdString(burner_.CurrentFile());
+  if (file != last_file_) {
+    last_file_ = file;
+    ++track_;
+    const QString source = workflow_.SourceOf(file);
+    track_label_ = QString::number(track_) + QStringLiteral(" - ") + QFileInfo(source).completeBaseName();
+    w.SetCurrentName(track_label_);
+  }
+  w.SetProgress(static_cast<int64_t>(total), static_cast<int64_t>(std::min(written, total)));
+  w.SetPhase(w.Texts().GetLangText(12, 48));
+  w.UpdateTimes();
+  w.SetSoftwareBuffer(100, burner_.GetCacheFill());
+  const std::int64_t size = burner_.DeviceBufferSize();
+  w.SetDriveBuffer(size, size - static_cast<std::int64_t>(burner_.DeviceFreeBufferSize()));
+  w.ShowTrayProgress(w.Texts().GetLangTextReplace(
+                         10, 14,
+                         {QStringLiteral("<#tracknumber>=") + QString::number(track_),
+                          QStringLiteral("<#filename>=") + track_label_.section(QStringLiteral(" - "), 1)}),
+                     kBurnColor);
+}
+
+void TAudioProgressSource::TickConversion(TFormBurnInProgress& w) {
+  const TAudioBurnWorkflow::Conversion& c = workflow_.conversion();
+  w.SetProgress(c.maximum, c.position);
+  if (!c.file.isEmpty()) w.SetCurrentName(c.file);
+  w.SetPhase(w.Texts().GetLangText(12, 47));
+  w.UpdateTimes();
+  w.ShowTrayProgress(w.Texts().GetLangText(10, 11), kConversionColor);
+}
+
+std::pair<int, int> TAudioProgressSource::AbortTexts() const {
+  // Question of section 12, log line of section 11.
+  return workflow_.state() == TAudioBurnWorkflow::State::kBurning ? std::pair{27, 55} : std::pair{22, 41};
+}
+
+void TAudioProgressSource::Abort() { workflow_.Abort(); }
+
+}  // namespace qvr::app

@@ -1,0 +1,32 @@
+#include "small/FormSystemReport.h"
+
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFormSystemReport::TFormSystemReport(const QString& report, QWidget* parent) : QDialog(parent), Report(report) {
+  setObjectName(QStringLiteral("FormSystemReport"));
+  setWindowTitle(QStringLiteral("System information"));
+  Memo = new QPlainTextEdit(this);
+  Memo->setObjectName(QStringLiteral("MemoSystemReport"));
+  Memo->setReadOnly(true);
+  Memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  Memo->setPlainText(QString(report).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  QPushButton* copy = buttons->addButton(QStringLiteral("Copy"), QDialogButtonBox::ActionRole);
+  copy->setObjectName(QStringLiteral("ButtonCopy"));
+  connect(copy, &QPushButton::clicked, this, &TFormSystemReport::CopyReport);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Memo);
+  layout->addWidget(buttons);
+  resize(640, 560);
+}
+
+void TFormSystemReport::CopyReport() {
+  QGuiApplication::clipboard()->setText(QString(Report).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}

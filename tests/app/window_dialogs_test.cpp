@@ -1,0 +1,107 @@
+// The preferences, print and system information windows opened from the main
+// window: one of each, settings saved and read again at the next start, the
+// print list of the real compilation.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "FormMasterQVR.h"
+#include "print/FormPrint.h"
+#include "settings/FormSettings.h"
+#include "small/FormSystemReport.h"
+#include "window_dialogs.h"
+
+using namespace qvr::app;
+
+namespace {
+
+class WindowDialogsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!QApplication::instance()) new QApplication(argc, argv);
+  }
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    qputenv("QUORVELLA_HOME", dir_.filePath("home/").toLocal8Bit());
+    qputenv("QVR_STARTUP_ANSWERS", "ENGLISH,no");
+    qputenv("XDG_DATA_HOME", dir_.filePath("data").toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("config"));
+  }
+  void TearDown() override {
+    qunsetenv("QUORVELLA_HOME");
+    qunsetenv("QVR_STARTUP_ANSWERS");
+  }
+  std::unique_ptr<TFormMasterQVR> Start() { return std::make_unique<TFormMasterQVR>(); }
+  void Stop(std::unique_ptr<TFormMasterQVR>& window) {
+    window->CloseSequence();
+    window.reset();
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(WindowDialogsTest, OneSettingsWindowWhoseChangesSurviveARestart) {
+  auto window = Start();
+  {
+    TWindowDialogs dialogs(*window);
+    TFormSettings* settings = dialogs.ShowSettings(TFormSettings::kLanguage);
+    EXPECT_EQ(dialogs.ShowSettings(TFormSettings::kGeneral), settings);
+    EXPECT_EQ(settings->CurrentPage(), TFormSettings::kLanguage) << "the open window keeps its page";
+    settings->findChild<QCheckBox*>("CheckBoxShowFolderSize")->setChecked(true);
+    settings->findChild<QLineEdit*>("EditVolumeName")->setText("Backup <#yyyy>");
+    settings->findChild<QPushButton*>("ButtonOK")->click();
+    EXPECT_TRUE(window->Settings().ShowFolderSizes);
+  }
+  Stop(window);
+
+  window = Start();
+  EXPECT_TRUE(window->Settings().ShowFolderSizes);
+  EXPECT_EQ(window->Settings().DataVolumeTemplate, "Backup <#yyyy>");
+  {
+    TWindowDialogs dialogs(*window);
+    TFormSettings* settings = dialogs.ShowSettings(TFormSettings::kGeneral);
+    settings->findChild<QCheckBox*>("CheckBoxShowFolderSize")->setChecked(false);
+    settings->findChild<QPushButton*>("ButtonCancel")->click();
+    EXPECT_TRUE(window->Settings().ShowFolderSizes) << "Cancel changes nothing";
+  }
+  Stop(window);
+}
+
+TEST_F(WindowDialogsTest, PrintListOfTheCompilationAndTheSystemReport) {
+  const QString source = dir_.filePath("src/<b>x&y.txt");
+  QDir().mkpath(dir_.filePath("src"));
+  QFile file(source);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("12345");
+  file.close();
+
+  auto window = Start();
+  window->AddQueuePath(source);
+  {
+    TWindowDialogs dialogs(*window);
+    TFormPrint* print = dialogs.ShowPrint();
+    EXPECT_EQ(dialogs.ShowPrint(), print);
+    EXPECT_TRUE(print->PageHtml().contains(">&lt;b&gt;x&amp;y.txt<")) << print->PageHtml().toStdString();
+    print->close();
+
+    const QString report = dialogs.SystemReport();
+    EXPECT_TRUE(report.startsWith("QuorvellaVersion="));
+    EXPECT_TRUE(report.contains("\r\nInternetExplorerVersion=Qt "));
+    EXPECT_TRUE(report.contains("\r\nDeviceBufferSize="));
+    EXPECT_EQ(dialogs.ShowSystemReport(), dialogs.ShowSystemReport());
+  }
+  Stop(window);
+}
+
+}  // namespace
