@@ -484,21 +484,29 @@ class DataBurnWindowTest : public QObject {
   }
 
   void verificationNamesACorruptedFile() {
-    // With the engine as merged from main, a source changed between the write and the
-    // verification is no longer reported; to be looked into with the engine's owners.
-    QSKIP("the verification does not see a source changed after the write");
-    Insert("dvd+r");
+    Insert("dvd+rw");
     const QString tree = MakeTree("verify");
     window_->AddQueuePath(tree);
     window_->Settings().VerifyAfterWrite = true;
-    // The source changes once the disc is written and before the verification starts (the
-    // completion step waits 100 ms on its timer), so the verification finds a difference.
+    // One sector of a file changes on the disc once it is written and before the
+    // verification starts (the completion step waits 100 ms on its timer). The
+    // verification compares the disc with the digests taken while burning, so a
+    // source rewritten now would not count: the disc itself must differ.
     auto* writeDone = window_->DataBurn()->findChild<QTimer*>("TimerWriteDone");
     Burn();
     QDeadlineTimer deadline(kJobMs);
     while (!writeDone->isActive() && !deadline.hasExpired()) QTest::qWait(1);
-    QVERIFY(writeDone->isActive());
-    MakeFile("verify/deep/er/still/Long file name of a report.bin", Noise(300001, 6));
+    QVERIFY2(writeDone->isActive(), qPrintable(Log().right(3000)));
+    qvr::data::TDiscBurner& burner = *window_->DataBurner();
+    const qvr::data::TFileEntry* report = nullptr;
+    for (const auto& e : burner.Tree().Files())
+      if (e->LongName == u"Long file name of a report.bin") report = e.get();
+    QVERIFY(report);
+    const uint32_t sector = report->Extent + burner.Layout().FileDataStart + burner.Layout().SessionStart + 1;
+    std::vector<uint8_t> block(2048, 0x5A);
+    const uint8_t cdb[10] = {0x2A, 0, static_cast<uint8_t>(sector >> 24), static_cast<uint8_t>(sector >> 16),
+                             static_cast<uint8_t>(sector >> 8), static_cast<uint8_t>(sector), 0, 0, 1, 0};
+    QVERIFY(Drive().Execute(cdb, block.data(), block.size(), qvr::vdrive::DataDirection::kOut).Good());
     QVERIFY2(WaitForLog(29), qPrintable(Log().right(2000)));
     QVERIFY(Log().contains("Long file name of a report.bin&quot;") || Log().contains("Long file name of a report.bin\""));
     QVERIFY(!confirmations_.contains(Text(17, 12)));
