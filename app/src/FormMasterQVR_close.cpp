@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 
 #include "FormMasterQVR.h"
+#include "qvr/audio/decoder/temp_wave_names.h"
 
 void TFormMasterQVR::closeEvent(QCloseEvent* event) {
   CloseSequence();
@@ -19,5 +20,6 @@ void TFormMasterQVR::CloseSequence() {
 
 void TFormMasterQVR::EmptyWorkFiles() {
   qvr::app::DeleteWorkFiles(Folders.Temp);
-  qvr::app::DeleteWorkFiles(QString::fromStdString(Config.WavFolder), QStringLiteral(".wav"));
+  // Only the WAVE files the program made itself; the audio folder may hold the user's own.
+  qvr::audio::decoder::RemoveTempWaves(Config.WavFolder);
 }
