@@ -59,6 +59,7 @@ namespace qvr::app {
 class TQueueModel;
 class TDrivePanel;
 class TDataBurnWorkflow;
+class TWindowAudioBurn;
 class TMediumWatcher;
 }
 namespace qvr::data {
@@ -224,6 +225,7 @@ class TFormMasterQVR : public QMainWindow {
   void CloseFlyWindow();
   qvr::app::TDrivePanel* DrivePanel() const { return DrivePanelController; }
   qvr::app::TDataBurnWorkflow* DataBurn() const { return DataBurnFlow; }
+  qvr::app::TWindowAudioBurn* AudioBurn() const { return AudioBurnFlow; }
   qvr::app::TMediumWatcher* MediumWatcher() const { return MediumWatch; }
 
   // ---- Handlers of the actions ----
@@ -390,6 +392,7 @@ class TFormMasterQVR : public QMainWindow {
   QPointer<TFormBurnInProgress> FormBurnInProgress;
   qvr::app::TDrivePanel* DrivePanelController = nullptr;
   qvr::app::TDataBurnWorkflow* DataBurnFlow = nullptr;
+  qvr::app::TWindowAudioBurn* AudioBurnFlow = nullptr;
   qvr::app::TMediumWatcher* MediumWatch = nullptr;
 };
 
