@@ -296,16 +296,7 @@ int Info(CommandContext& ctx) {
   ctx.out << "current write speed: " << Speed(d.CurrentWriteSpeed, media) << "\n";
   ctx.out << "max read speed: " << Speed(d.MaxReadSpeed, media) << "\n";
   ctx.out << "buffer: " << d.BufferSizeKB << " KB\n";
-  static const std::pair<const char*, uint8_t> kCapabilities[] = {
-      {"ReadCDR", 1},        {"ReadCDRW", 2},        {"ReadDVD", 4},         {"ReadDVDRW", 5},
-      {"ReadDVDR", 4},       {"ReadDVDRAM", 3},      {"ReadDVDPLUSR", 6},    {"ReadDVDPLUSRW", 7},
-      {"ReadDVDPLUSRDL", 8}, {"ReadHDDVDROM", 9},    {"ReadHDDVDR", 10},     {"ReadHDDVDRAM", 11},
-      {"ReadBDROM", 12},     {"ReadBDR", 13},        {"ReadBDRE", 14},       {"WriteCDR", 21},
-      {"WriteCDRW", 22},     {"WriteDVDR", 24},      {"WriteDVDRAM", 23},    {"WriteDVDRW", 25},
-      {"WriteDVDPLUSR", 26}, {"WriteDVDPLUSRW", 27}, {"WriteDVDPLUSRDL", 28}, {"WriteHDDVDR", 29},
-      {"WriteHDDVDRAM", 30}, {"WriteBDR", 31},       {"WriteBDRE", 32},      {"WriteTest", 41},
-      {"UnderrunProtection", 42}};
-  for (const auto& [key, code] : kCapabilities)
+  for (const auto& [key, code] : data::kCapabilityNames)
     ctx.out << key << "=" << (burner.QueryDevice(code) ? "YES" : "NO") << "\n";
   ctx.out << "DeviceMaxWriteSpeed=" << burner.GetDefaultMaxWriteSpeed() << "\n";
   ctx.out << "DeviceMaxReadSpeed=" << burner.GetDefaultMaxReadSpeed() << "\n";

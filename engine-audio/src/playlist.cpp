@@ -1,4 +1,5 @@
 #include "qvr/audio/playlist.h"
+#include "qvr/audio/latin1.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,20 +39,6 @@ bool IsValidUtf8(const std::string& s) {
     i += static_cast<std::size_t>(extra) + 1;
   }
   return true;
-}
-
-// An old M3U written in a Western code page becomes UTF-8 like every path here.
-std::string Latin1ToUtf8(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 std::string Trim(const std::string& s) {
@@ -132,7 +119,7 @@ Playlist ReadPlaylist(const std::string& path) {
   buffer << in.rdbuf();
   std::string text = buffer.str();
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  if (!IsValidUtf8(text)) text = Latin1ToUtf8(text);
+  if (!IsValidUtf8(text)) text = FromLatin1(text);
 
   const std::size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "" : path.substr(0, slash);

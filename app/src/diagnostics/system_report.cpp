@@ -6,27 +6,11 @@
 #include <sys/utsname.h>
 
 #include "qvr/data/disc_burner.h"
+#include "qvr/data/drive_model.h"
 
 namespace qvr::app {
 
 namespace {
-
-// The capability lines and the QueryDevice code each shows. "ReadDVD" and
-// "ReadDVDR" both show code 4.
-struct TCapabilityLine {
-  const char* Key;
-  uint8_t Code;
-};
-constexpr TCapabilityLine kCapabilityLines[] = {
-    {"ReadCDR", 1},          {"ReadCDRW", 2},        {"ReadDVD", 4},          {"ReadDVDRW", 5},
-    {"ReadDVDR", 4},         {"ReadDVDRAM", 3},      {"ReadDVDPLUSR", 6},     {"ReadDVDPLUSRW", 7},
-    {"ReadDVDPLUSRDL", 8},   {"ReadHDDVDROM", 9},    {"ReadHDDVDR", 10},      {"ReadHDDVDRAM", 11},
-    {"ReadBDROM", 12},       {"ReadBDR", 13},        {"ReadBDRE", 14},        {"WriteCDR", 21},
-    {"WriteCDRW", 22},       {"WriteDVDR", 24},      {"WriteDVDRAM", 23},     {"WriteDVDRW", 25},
-    {"WriteDVDPLUSR", 26},   {"WriteDVDPLUSRW", 27}, {"WriteDVDPLUSRDL", 28}, {"WriteHDDVDR", 29},
-    {"WriteHDDVDRAM", 30},   {"WriteBDR", 31},       {"WriteBDRE", 32},       {"WriteTest", 41},
-    {"UnderrunProtection", 42},
-};
 
 QString ReadTextFile(const QString& path) {
   QFile file(path);
@@ -57,9 +41,9 @@ QString BuildSystemReport(const TSystemFacts& s, const TDriveFacts& d) {
   add("WMVCORE Version=", s.FfmpegVersion);
   add("InternetExplorerVersion=", s.QtVersion);
   add("DeviceName=", d.DeviceName);
-  for (const TCapabilityLine& line : kCapabilityLines) {
-    const bool set = d.Query && d.Query(line.Code) != 0;
-    lines << QLatin1String(line.Key) + (set ? QStringLiteral("=YES") : QStringLiteral("=NO"));
+  for (const data::CapabilityName& line : data::kCapabilityNames) {
+    const bool set = d.Query && d.Query(line.code) != 0;
+    lines << QLatin1String(line.name) + (set ? QStringLiteral("=YES") : QStringLiteral("=NO"));
   }
   add("DeviceMaxWriteSpeed=", QString::number(d.MaxWriteSpeed));
   add("DeviceMaxReadSpeed=", QString::number(d.MaxReadSpeed));

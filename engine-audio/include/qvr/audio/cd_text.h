@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "qvr/audio/latin1.h"
+
 namespace qvr::audio {
 
 struct CdTextTrack {
@@ -45,9 +47,5 @@ std::uint16_t CdTextCrc(const std::uint8_t* pack);
 void EncodeLeadInSector(const std::vector<CdTextPack>& packs, std::size_t first, std::uint8_t* out96);
 // The four packs of such a sector.
 std::array<CdTextPack, 4> DecodeLeadInSector(const std::uint8_t* in96);
-
-// UTF-8 <-> ISO 8859-1.
-std::string ToLatin1(const std::string& utf8);
-std::string FromLatin1(const std::string& latin1);
 
 }  // namespace qvr::audio

@@ -40,4 +40,21 @@ enum CapabilityCode : uint8_t {
   CapBdReWrite = 32, CapTestWrite = 41, CapUnderrunProtection = 42,
 };
 
+// The capabilities by the names drive reports use, in report order. "ReadDVD"
+// and "ReadDVDR" share one code on purpose.
+struct CapabilityName {
+  const char* name;
+  uint8_t code;
+};
+inline constexpr CapabilityName kCapabilityNames[] = {
+    {"ReadCDR", 1},          {"ReadCDRW", 2},        {"ReadDVD", 4},          {"ReadDVDRW", 5},
+    {"ReadDVDR", 4},         {"ReadDVDRAM", 3},      {"ReadDVDPLUSR", 6},     {"ReadDVDPLUSRW", 7},
+    {"ReadDVDPLUSRDL", 8},   {"ReadHDDVDROM", 9},    {"ReadHDDVDR", 10},      {"ReadHDDVDRAM", 11},
+    {"ReadBDROM", 12},       {"ReadBDR", 13},        {"ReadBDRE", 14},        {"WriteCDR", 21},
+    {"WriteCDRW", 22},       {"WriteDVDR", 24},      {"WriteDVDRAM", 23},     {"WriteDVDRW", 25},
+    {"WriteDVDPLUSR", 26},   {"WriteDVDPLUSRW", 27}, {"WriteDVDPLUSRDL", 28}, {"WriteHDDVDR", 29},
+    {"WriteHDDVDRAM", 30},   {"WriteBDR", 31},       {"WriteBDRE", 32},       {"WriteTest", 41},
+    {"UnderrunProtection", 42},
+};
+
 }  // namespace qvr::data
