@@ -1,4 +1,8 @@
 #include "FormMasterQVR.h"
+
+#include <QStatusBar>
+
+#include "add_cancel_panel.h"
 #include "drive/DrivePanel.h"
 
 #include <QApplication>
@@ -55,6 +59,9 @@ void TFormMasterQVR::FormCreate() {
   ReadConfigurationFile();
   LoadConfiguration();
   SetLanguage(QString::fromStdString(Config.LanguageName), false);
+  // The Cancel button of long additions carries a language text, so it comes once the language is set.
+  AddCancelPanel = new qvr::app::TAddCancelPanel(GetLangText(17, 2), [this] { Queue.CancelAdding(); }, statusBar());
+  statusBar()->addPermanentWidget(AddCancelPanel);
 
   InitDataBurner();
   InitAudioBurner();

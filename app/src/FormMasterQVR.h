@@ -59,6 +59,8 @@ namespace qvr::app {
 class TQueueModel;
 class TDrivePanel;
 class TDataBurnWorkflow;
+class TWindowAudioBurn;
+class TAddCancelPanel;
 class TMediumWatcher;
 }
 namespace qvr::data {
@@ -125,6 +127,8 @@ class TFormMasterQVR : public QMainWindow {
   // Saves the configuration and removes the work files; runs once, however
   // the program ends (close box, exit action, signal, session end).
   void CloseSequence();
+  // Closes without asking anything (a termination signal, the shutdown after a burn).
+  void CloseWithoutQuestions();
 
   // ---- Steps other parts of the window provide (FormMasterQVR_hooks.cpp) ----
   void ProcessCommandLine(const QString& text);
@@ -197,6 +201,8 @@ class TFormMasterQVR : public QMainWindow {
   // ---- Questions ----
   // The confirmation with its three keys; true to go on.
   bool ConfirmWarning(const QString& caption, const QString& message, qvr::config::TConfirmationKeys& keys);
+  // The warning window itself (or the test's answerer): the answer and the box's state.
+  TWarningAnswer AskWarning(const QString& caption, const QString& message, bool& box);
   // Tests answer the confirmations themselves.
   using TConfirmAnswerer = std::function<TWarningAnswer(const QString& caption, const QString& message, bool& box)>;
   void SetConfirmAnswerer(TConfirmAnswerer answerer) { ConfirmAnswerer = std::move(answerer); }
@@ -224,12 +230,15 @@ class TFormMasterQVR : public QMainWindow {
   void CloseFlyWindow();
   qvr::app::TDrivePanel* DrivePanel() const { return DrivePanelController; }
   qvr::app::TDataBurnWorkflow* DataBurn() const { return DataBurnFlow; }
+  qvr::app::TWindowAudioBurn* AudioBurn() const { return AudioBurnFlow; }
   qvr::app::TMediumWatcher* MediumWatcher() const { return MediumWatch; }
 
   // ---- Handlers of the actions ----
   void ActionNewProjectExecute();
   void ActionLoadProjectExecute();
   void ActionSaveProjectExecute();
+  // The save dialog, then the save; false when cancelled or failed.
+  bool SaveProjectWithDialog();
   void ActionShowDropExecute();
   void ActionAddFilesDirsExecute();
   void ActionPasteExecute();
@@ -336,6 +345,7 @@ class TFormMasterQVR : public QMainWindow {
   bool StartupCommandDone = false;
   bool WindowChangeGuard = false;
   bool Closed = false;
+  bool ClosingWithoutQuestions = false;
   QString PendingLogHtml;
   QString LogDocumentHtml;
 
@@ -390,6 +400,8 @@ class TFormMasterQVR : public QMainWindow {
   QPointer<TFormBurnInProgress> FormBurnInProgress;
   qvr::app::TDrivePanel* DrivePanelController = nullptr;
   qvr::app::TDataBurnWorkflow* DataBurnFlow = nullptr;
+  qvr::app::TWindowAudioBurn* AudioBurnFlow = nullptr;
+  qvr::app::TAddCancelPanel* AddCancelPanel = nullptr;
   qvr::app::TMediumWatcher* MediumWatch = nullptr;
 };
 

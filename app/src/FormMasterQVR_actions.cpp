@@ -100,6 +100,8 @@ void TFormMasterQVR::CreateActions() {
     } else if (name != QStringLiteral("ActionShopping")) {
       connect(action, &QAction::triggered, this, [this, name] { ActionWebPageExecute(name); });
     }
+    // An entry with neither a caption nor work of its own would be a blank menu line.
+    action->setVisible(spec.CaptionKey >= 0 || handler);
     addAction(action);
     Actions.insert(name, action);
   }

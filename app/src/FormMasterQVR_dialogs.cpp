@@ -15,13 +15,15 @@
 
 bool TFormMasterQVR::ConfirmWarning(const QString& caption, const QString& message,
                                     qvr::config::TConfirmationKeys& keys) {
-  return RunConfirmation(keys, [&](bool& box) {
-    if (ConfirmAnswerer) return ConfirmAnswerer(caption, message, box);
-    TFormWarning dialog(Language, caption, message, box, this);
-    dialog.exec();
-    box = dialog.BoxTicked();
-    return dialog.Answer();
-  });
+  return RunConfirmation(keys, [&](bool& box) { return AskWarning(caption, message, box); });
+}
+
+TWarningAnswer TFormMasterQVR::AskWarning(const QString& caption, const QString& message, bool& box) {
+  if (ConfirmAnswerer) return ConfirmAnswerer(caption, message, box);
+  TFormWarning dialog(Language, caption, message, box, this);
+  dialog.exec();
+  box = dialog.BoxTicked();
+  return dialog.Answer();
 }
 
 void TFormMasterQVR::ActionShowDropExecute() {
@@ -69,7 +71,7 @@ void TFormMasterQVR::ShowShutdownWindow() {
                                                                     QStringLiteral("systemctl poweroff"));
   hide();
   auto* window = new TFormShutDown(Language, command.split(QLatin1Char(' '), Qt::SkipEmptyParts),
-                                   [this] { close(); }, [this] { show(); }, nullptr);
+                                   [this] { CloseWithoutQuestions(); }, [this] { show(); }, nullptr);
   window->show();
 }
 

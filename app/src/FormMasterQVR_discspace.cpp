@@ -76,7 +76,7 @@ void TFormMasterQVR::RefreshDiscSpace() {
   const TCurrentDisc disc = CurrentDisc ? CurrentDisc() : CurrentDiscOf(DiscBurnerComponent);
   const TCanWrite can_write = RecorderCanWrite ? RecorderCanWrite : RecorderCapabilitiesOf(DiscBurnerComponent);
   const TSpaceTexts texts = [this](int key, const QStringList& lines) { return GetLangTextReplace(27, key, lines); };
-  LastDiscSpace = ComputeDiscSpace(Queue.TotalDuration(), Queue.TotalFileSize(), Queue.FileCount, Queue.FolderCount,
+  LastDiscSpace = ComputeDiscSpace(Queue.TotalDuration(), Queue.TotalFileSize(), Queue.CountFileItems(), Queue.CountFolderItems(),
                                    can_write, disc, texts);
   const TDiscSpaceView& view = LastDiscSpace;
   DiscSpaceLabels.value(QStringLiteral("TotalData"))->setText(ToDisplayHtml(view.TotalData));

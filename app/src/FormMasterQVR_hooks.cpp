@@ -5,11 +5,15 @@
 #include "app_log.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 
 #include "compilation/queue_model.h"
 #include "drive/DrivePanel.h"
 #include "drive/medium_watcher.h"
+#include "qvr/audio/decoder/audio_file_decoder.h"
+#include "qvr/audio/decoder/audio_sources.h"
+#include "workflows/window_audio_burn.h"
 
 // The command line processor. For now it records the text it was given.
 void TFormMasterQVR::ProcessCommandLine(const QString& text) {
@@ -23,10 +27,29 @@ void TFormMasterQVR::InitDataBurner() {
   DrivePanelController->InitDataBurner();
   MediumWatch->Start();
 }
+// The audio burner opens the configured drive when a job starts, so the data burner keeps it until then.
 void TFormMasterQVR::InitAudioBurner() {}
 bool TFormMasterQVR::ProgressWindowExists() const { return ProgressWindow() != nullptr; }
 
-void TFormMasterQVR::CreateAudioWorkflow() {}
+void TFormMasterQVR::CreateAudioWorkflow() {
+  AudioBurnFlow = new qvr::app::TWindowAudioBurn(*this, *DrivePanelController);
+  SetAudioDurationProvider([](const QString& path) {
+    return qvr::audio::decoder::GetAudioDuration(QFile::encodeName(path).toStdString());
+  });
+  SetPlaylistHandler([this](const QStringList& playlists) {
+    std::vector<std::string> inputs;
+    for (const QString& path : playlists) inputs.push_back(QFile::encodeName(path).toStdString());
+    const qvr::audio::decoder::SourceList list = qvr::audio::decoder::ExpandSources(inputs);
+    if (!list.ok) {
+      LogMessage(QString::fromStdString(list.error).toHtmlEscaped());
+      return true;
+    }
+    QStringList files;
+    for (const std::string& file : list.files) files << QFile::decodeName(file.c_str());
+    AddPathList(files, false);
+    return true;
+  });
+}
 void TFormMasterQVR::ReportMissingLibraries() {}
 void TFormMasterQVR::FillDriveList() { DrivePanelController->FillDriveList(); }
 void TFormMasterQVR::RunSilentUpdateCheck() {}

@@ -86,6 +86,7 @@ void TFormMasterQVR::CreateCommandPanel() {
   EditCommandVolumeName->setObjectName(QStringLiteral("EditCommandVolumeName"));
   EditCommandVolumeName->setMaxLength(32);
   EditCommandVolumeName->setMinimumWidth(230);
+  connect(EditCommandVolumeName, &QLineEdit::textEdited, this, [this] { Queue.MarkChanged(); });
   MImageHelpVolumeName = new QLabel(PanelCommand);
   MImageHelpVolumeName->setObjectName(QStringLiteral("MImageHelpVolumeName"));
   MImageHelpVolumeName->setPixmap(QIcon::fromTheme(QStringLiteral("help-about-symbolic"),

@@ -5,6 +5,7 @@
 #include "FormMasterQVR.h"
 #include "compilation/project_file.h"
 #include "compilation/queue_model.h"
+#include "project_open_text.h"
 
 using namespace qvr::app;
 
@@ -16,30 +17,35 @@ bool TFormMasterQVR::SaveProject(const QString& path) {
   SetScreenCursor(-11);
   const bool saved = SaveProjectFile(path, Queue.Root(), EditCommandVolumeName->text());
   SetScreenCursor(-1);
+  if (saved) Queue.MarkUnchanged();
   return saved;
 }
 
 bool TFormMasterQVR::LoadProject(const QString& path) {
+  TOpenedProject project;
+  QString why;
   SetScreenCursor(-11);
+  const TProjectError error = OpenProjectFile(path, project, &why);
+  SetScreenCursor(-1);
+  if (error != TProjectError::None) {
+    // The compilation stays as it was.
+    const auto texts = [this](int key, const QStringList& values) { return GetLangTextReplace(11, key, values); };
+    ShowMessage(ProjectOpenFailureText(path, error, why, texts));
+    LogMessage(ProjectOpenFailureText(path.toHtmlEscaped(), error, why.toHtmlEscaped(), texts));
+    return false;
+  }
   ProjectLoading = true;
   QueueItemModel->SetRenameLocked(true);
-  TProjectContents contents;
-  bool loaded = LoadProjectFile(path, contents);
-  std::vector<std::unique_ptr<TQueueNode>> children;
-  // A file that is not a project, or whose tree is damaged, leaves the compilation as it was.
-  if (loaded && contents.Tree) loaded = DecodeTree(*contents.Tree, children);
-  if (loaded) {
-    if (contents.Tree) {
-      Queue.ReplaceChildren(std::move(children));
-      ForgetImportedSession();
-      UpdateActions(false);
-    }
-    if (contents.VolumeName && !contents.VolumeName->isEmpty()) EditCommandVolumeName->setText(*contents.VolumeName);
+  if (project.Tree) {
+    Queue.ReplaceChildren(std::move(*project.Tree));
+    ForgetImportedSession();
+    UpdateActions(false);
   }
+  if (project.VolumeName && !project.VolumeName->isEmpty()) EditCommandVolumeName->setText(*project.VolumeName);
   QueueItemModel->SetRenameLocked(false);
   ProjectLoading = false;
-  SetScreenCursor(-1);
-  return loaded;
+  Queue.MarkUnchanged();
+  return true;
 }
 
 void TFormMasterQVR::NewProject() {
@@ -47,14 +53,18 @@ void TFormMasterQVR::NewProject() {
   Queue.Clear();
   ForgetImportedSession();
   UpdateActions(false);
+  Queue.MarkUnchanged();
 }
 
-void TFormMasterQVR::ActionSaveProjectExecute() {
-  QString path = QFileDialog::getSaveFileName(this, QString(), QString(), kProjectFilter);
-  if (path.isEmpty()) return;
+bool TFormMasterQVR::SaveProjectWithDialog() {
+  QString path = ModalAnswers.FileName ? ModalAnswers.FileName(QString(), true)
+                                      : QFileDialog::getSaveFileName(this, QString(), QString(), kProjectFilter);
+  if (path.isEmpty()) return false;
   if (!path.endsWith(QStringLiteral(".qvr"), Qt::CaseInsensitive)) path += QStringLiteral(".qvr");
-  SaveProject(path);
+  return SaveProject(path);
 }
+
+void TFormMasterQVR::ActionSaveProjectExecute() { SaveProjectWithDialog(); }
 
 void TFormMasterQVR::ActionLoadProjectExecute() {
   const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), kProjectFilter);
@@ -66,5 +76,6 @@ void TFormMasterQVR::ActionNewProjectExecute() {
                       Config.Confirmations[qvr::config::kConfirmNewCompilation])) {
     return;
   }
-  NewProject();
+  Queue.CancelAdding();
+  Queue.WhenIdle([this] { NewProject(); });
 }

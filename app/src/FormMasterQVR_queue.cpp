@@ -18,6 +18,7 @@
 #include <QTreeView>
 
 #include "FormMasterQVR.h"
+#include "add_cancel_panel.h"
 #include "compilation/queue_model.h"
 #include "compilation/size_text.h"
 #include "small/FormDrop.h"
@@ -104,15 +105,15 @@ void TFormMasterQVR::AddPathList(const QStringList& paths, bool playlist_test) {
   if (playlist_test && IsPlaylistList(paths) && PlaylistHandler && PlaylistHandler(paths)) return;
   BeginQueueUpdate(false);
   SetScreenCursor(-11);
-  for (const QString& path : DropOrder(paths)) AddQueuePath(path);
+  Queue.AddPaths(DropOrder(paths), nullptr, 100);
   EndQueueUpdate();
   UpdateActions(false);
 }
 
 void TFormMasterQVR::BeginQueueUpdate(bool after_operation) {
-  Queue.FileCount = 0;
-  Queue.FolderCount = 0;
+  Queue.BeginBatch();
   BatchAfterOperation = after_operation;
+  if (!after_operation && AddCancelPanel) AddCancelPanel->Start();
   TimerRefreshStatus->start();
 }
 
@@ -120,6 +121,12 @@ void TFormMasterQVR::EndQueueUpdate() {
   TimerRefreshStatusTimer();
   TimerRefreshStatus->stop();
   SetScreenCursor(-1);
+  if (AddCancelPanel) AddCancelPanel->Stop();
+  if (Queue.AddingCancelled()) {
+    LogMessage(GetLangTextReplace(11, 108, {QStringLiteral("<#files>=%1").arg(Queue.FileCount),
+                                            QStringLiteral("<#directories>=%1").arg(Queue.FolderCount)}));
+  }
+  Queue.EndBatch();
   if (!BatchAfterOperation) UpdateCaption();
   UpdateActions(true);
 }
@@ -149,11 +156,7 @@ void TFormMasterQVR::ActionPasteExecute() {
   if (paths.isEmpty()) return;
   BeginQueueUpdate(false);
   SetScreenCursor(-11);
-  int count = 0;
-  for (const QString& path : DropOrder(paths)) {
-    AddQueuePath(path);
-    if (++count % 101 == 0) QCoreApplication::processEvents();
-  }
+  Queue.AddPaths(DropOrder(paths), nullptr, 101);
   EndQueueUpdate();
   UpdateActions(false);
 }
@@ -165,7 +168,7 @@ void TFormMasterQVR::ActionAddFilesDirsExecute() {
     if (IsPlaylistList(paths) && PlaylistHandler && PlaylistHandler(paths)) return;
     BeginQueueUpdate(false);
     SetScreenCursor(-11);
-    for (const QString& path : paths) AddQueuePath(path);
+    Queue.AddPaths(paths, nullptr, 100);
     EndQueueUpdate();
     UpdateActions(false);
   }, this);
@@ -240,9 +243,13 @@ void TFormMasterQVR::ActionDeleteAllExecute() {
   if (!ConfirmWarning(GetLangText(17, 16), GetLangText(17, 17), Config.Confirmations[qvr::config::kConfirmDeleteAll])) {
     return;
   }
-  Queue.Clear();
-  ForgetImportedSession();
-  UpdateActions(false);
+  // A running addition stops first; the tree is emptied once it has.
+  Queue.CancelAdding();
+  Queue.WhenIdle([this] {
+    Queue.Clear();
+    ForgetImportedSession();
+    UpdateActions(false);
+  });
 }
 
 void TFormMasterQVR::ActionSelectAllExecute() { VirtualStringTreeQueue->selectAll(); }

@@ -4,9 +4,10 @@
 #include "FormMasterQVR.h"
 #include "drive/DrivePanel.h"
 #include "workflows/DataBurnWorkflow.h"
+#include "workflows/window_audio_burn.h"
 
 void TFormMasterQVR::ActionBurnExecute() { DataBurnFlow->StartDataBurn(false); }
-void TFormMasterQVR::ActionBurnAudioExecute() {}
+void TFormMasterQVR::ActionBurnAudioExecute() { AudioBurnFlow->Start(); }
 void TFormMasterQVR::ActionBurnISOExecute() { StartImageBurn({}); }
 void TFormMasterQVR::StartImageBurn(const QString& file) { DataBurnFlow->StartImageBurn(file); }
 void TFormMasterQVR::ActionSaveISOExecute() { DataBurnFlow->StartDataBurn(true); }

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   // A running addition ends at its next entry, so the close is not held up by it.
   QObject::connect(&signals_to_close, &TTerminationSignals::Received, &window, [&window] {
     window.Compilation().CancelAdding();
-    window.close();
+    window.CloseWithoutQuestions();
   });
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                    [&window](QSessionManager&) { window.SaveConfiguration(); });

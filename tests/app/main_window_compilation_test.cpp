@@ -192,6 +192,52 @@ class MainWindowCompilationTest : public QObject {
     QCOMPARE(Names(window_->Compilation().Root()), QString("data.bin,song.wav"));
   }
 
+  void closingAsksToSaveOnlyAChangedCompilation() {
+    int asked = 0;
+    TWarningAnswer answer = TWarningAnswer::Cancel;
+    window_->SetConfirmAnswerer([&](const QString& caption, const QString&, bool&) {
+      ++asked;
+      [&] { QCOMPARE(caption, window_->GetLangText(17, 29)); }();
+      return answer;
+    });
+    const QString project = dir_.path() + "/closing.qvr";
+    TFormMasterQVR::TModalAnswers answers;
+    answers.FileName = [&](const QString&, bool save) { return save ? project : QString(); };
+    window_->SetModalAnswers(answers);
+
+    window_->AddPathList({MakeFile("kept.txt")}, false);
+    QVERIFY(!window_->close());  // Cancel: the window stays, nothing is saved
+    QCOMPARE(asked, 1);
+    QVERIFY(!QFile::exists(project));
+    answer = TWarningAnswer::Yes;
+    QVERIFY(window_->close());
+    QCOMPARE(asked, 2);
+    QVERIFY(QFile::exists(project));
+
+    // Freshly opened and untouched: closing asks nothing.
+    window_->CloseSequence();
+    init();
+    window_->SetConfirmAnswerer([&](const QString&, const QString&, bool&) {
+      ++asked;
+      return TWarningAnswer::Cancel;
+    });
+    QVERIFY(window_->LoadProject(project));
+    QVERIFY(window_->close());
+    QCOMPARE(asked, 2);
+  }
+
+  void aProjectThatCannotBeOpenedSaysWhyAndKeepsTheTree() {
+    window_->AddPathList({MakeFile("kept.txt")}, false);
+    const QString other = MakeFile("a&b.qvr", 100);
+    const QString missing = dir_.path() + "/missing.qvr";
+    QVERIFY(!window_->LoadProject(other));
+    QVERIFY(!window_->LoadProject(missing));
+    QCOMPARE(messages_, QStringList({"Cannot open \"" + other + "\": it is not a Quorvella project",
+                                     "Cannot open \"" + missing + "\": the file does not exist"}));
+    QVERIFY(window_->LogHtml().contains("a&amp;b.qvr"));
+    QCOMPARE(Names(window_->Compilation().Root()), QString("kept.txt"));
+  }
+
   void logEscapesValuesButKeepsMarkupOfTexts() {
     const QString big = MakeFile("<b>huge</b>.iso", 8796093022209LL);
     window_->AddPathList({big}, false);

@@ -102,7 +102,8 @@ TEST_F(MainWindowTest, FirstStartThenCloseLeavesConfigurationEnglishFileAndWorkF
   EXPECT_GE(window->height(), 480);
 
   Write(home_ + "temp/leftover.tmp", "x");
-  Write(home_ + "wav/track.wav", "x");
+  Write(home_ + "wav/track.wav", "x");            // the user's own
+  Write(home_ + "wav/qvrwav-001-song.wav", "x");  // made by the audio conversion
   window->close();
 
   EXPECT_EQ(Stored("0.15"), "1");  // Yes to the update question
@@ -112,7 +113,8 @@ TEST_F(MainWindowTest, FirstStartThenCloseLeavesConfigurationEnglishFileAndWorkF
   EXPECT_TRUE(QDir(home_ + "temp").exists());
   EXPECT_TRUE(QDir(home_ + "queue").exists());
   EXPECT_FALSE(QFile::exists(home_ + "temp/leftover.tmp"));
-  EXPECT_FALSE(QFile::exists(home_ + "wav/track.wav"));
+  EXPECT_TRUE(QFile::exists(home_ + "wav/track.wav"));
+  EXPECT_FALSE(QFile::exists(home_ + "wav/qvrwav-001-song.wav"));
 
   qvr::lang::TLanguage english(qvr::app::EmbeddedFileStorage(), home_ + "languages/");
   english.LoadTextTables();

@@ -19,7 +19,7 @@ void TMainWindowCommands::OpenProject(const QString& path) { window_.LoadProject
 
 void TMainWindowCommands::AddPaths(const QStringList& paths) {
   window_.BeginQueueUpdate(false);
-  for (const QString& path : paths) window_.AddQueuePath(path);
+  window_.Compilation().AddPaths(paths, nullptr, 100);
   window_.QueueView()->scrollToBottom();
   window_.EndQueueUpdate();
 }
