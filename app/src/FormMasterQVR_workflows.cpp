@@ -5,6 +5,8 @@
 #include "drive/DrivePanel.h"
 #include "workflows/DataBurnWorkflow.h"
 #include "workflows/window_audio_burn.h"
+#include "settings/FormSettings.h"
+#include "window_dialogs.h"
 
 void TFormMasterQVR::ActionBurnExecute() { DataBurnFlow->StartDataBurn(false); }
 void TFormMasterQVR::ActionBurnAudioExecute() { AudioBurnFlow->Start(); }
@@ -25,9 +27,9 @@ void TFormMasterQVR::ActionCheckCDBurnerExecute() {
   }
   LogMessage(QStringLiteral("The online burner check is not available in this version."));
 }
-void TFormMasterQVR::ActionSettingsExecute() {}
-void TFormMasterQVR::ActionLanguageExecute() {}
-void TFormMasterQVR::ActionPrintExecute() {}
+void TFormMasterQVR::ActionSettingsExecute() { Dialogs->ShowSettings(TFormSettings::kGeneral); }
+void TFormMasterQVR::ActionLanguageExecute() { Dialogs->ShowSettings(TFormSettings::kLanguage); }
+void TFormMasterQVR::ActionPrintExecute() { Dialogs->ShowPrint(); }
 void TFormMasterQVR::ActionBugsExecute() {}
 void TFormMasterQVR::ActionUpgradeExecute() {}
 // Help, home, newsletter, donation and contact pages.
