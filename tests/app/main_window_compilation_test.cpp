@@ -238,6 +238,18 @@ class MainWindowCompilationTest : public QObject {
     QCOMPARE(Names(window_->Compilation().Root()), QString("kept.txt"));
   }
 
+  void helpMenuOffersTheSystemReportAndHidesBlankEntries() {
+    QAction* report = window_->Action("ActionSystemReport");
+    QCOMPARE(report->text(), QString("System report"));
+    QVERIFY(!window_->Action("ActionNewsletter")->isVisible());
+    report->trigger();
+    QWidget* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->inherits("TFormSystemReport")) shown = w;
+    QVERIFY(shown);
+    shown->close();
+  }
+
   void logEscapesValuesButKeepsMarkupOfTexts() {
     const QString big = MakeFile("<b>huge</b>.iso", 8796093022209LL);
     window_->AddPathList({big}, false);
