@@ -118,6 +118,7 @@ class TFormMasterQVR : public QMainWindow {
   // Writes every setting into the table, then the table into the file.
   void SaveConfiguration();
   qvr::config::TQvrSettings& Settings() { return Config; }
+  const qvr::config::TConfigTable& ConfigurationTable() const { return ConfigTable; }
   QString ConfigFilePath() const;
   bool IsFirstRun() const { return FirstRun; }
 

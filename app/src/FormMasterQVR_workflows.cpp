@@ -7,6 +7,7 @@
 #include "workflows/window_audio_burn.h"
 #include "settings/FormSettings.h"
 #include "window_dialogs.h"
+#include "report/FormReportBugs.h"
 
 void TFormMasterQVR::ActionBurnExecute() { DataBurnFlow->StartDataBurn(false); }
 void TFormMasterQVR::ActionBurnAudioExecute() { AudioBurnFlow->Start(); }
@@ -30,7 +31,7 @@ void TFormMasterQVR::ActionCheckCDBurnerExecute() {
 void TFormMasterQVR::ActionSettingsExecute() { Dialogs->ShowSettings(TFormSettings::kGeneral); }
 void TFormMasterQVR::ActionLanguageExecute() { Dialogs->ShowSettings(TFormSettings::kLanguage); }
 void TFormMasterQVR::ActionPrintExecute() { Dialogs->ShowPrint(); }
-void TFormMasterQVR::ActionBugsExecute() {}
+void TFormMasterQVR::ActionBugsExecute() { Dialogs->ShowReport(TReportMode::Bug); }
 void TFormMasterQVR::ActionUpgradeExecute() {}
 // Help, home, newsletter, donation and contact pages.
 void TFormMasterQVR::ActionWebPageExecute(const QString&) {}

@@ -1,5 +1,8 @@
 #include "workflows/DataBurnWorkflow.h"
 
+#include "report/FormReportBugs.h"
+#include "window_dialogs.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -417,7 +420,7 @@ void TDataBurnWorkflow::VerifyDone(int32_t file, bool failed) {
     config::TQvrSettings& config = form_.Settings();
     if (form_.ConfirmWarning(form_.GetLangText(17, 12), form_.GetLangText(17, 13),
                              config.Confirmations[config::kConfirmSendBurnerInfo]))
-      form_.ActionCheckCDBurnerExecute();
+      form_.WindowDialogs().ShowReport(::TReportMode::Burner);
   }
   form_.RefreshDiscSpace();
 }
