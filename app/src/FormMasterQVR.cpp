@@ -3,6 +3,9 @@
 #include <QStatusBar>
 
 #include "add_cancel_panel.h"
+#include "command_line/command_line.h"
+#include "command_line/main_window_commands.h"
+#include "window_dialogs.h"
 #include "drive/DrivePanel.h"
 
 #include <QApplication>
@@ -46,6 +49,9 @@ TFormMasterQVR::~TFormMasterQVR() {
 }
 
 void TFormMasterQVR::FormCreate() {
+  CommandOps = std::make_unique<qvr::app::TMainWindowCommands>(*this);
+  CommandLine = std::make_unique<qvr::app::TCommandLineProcessor>(*CommandOps);
+  Dialogs = std::make_unique<qvr::app::TWindowDialogs>(*this);
   CreateMainWindowComponents();
   SetUpDiscSpacePanel();
   FirstShowPending = true;

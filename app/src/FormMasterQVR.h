@@ -61,6 +61,9 @@ class TDrivePanel;
 class TDataBurnWorkflow;
 class TWindowAudioBurn;
 class TAddCancelPanel;
+class TMainWindowCommands;
+class TCommandLineProcessor;
+class TWindowDialogs;
 class TMediumWatcher;
 }
 namespace qvr::data {
@@ -115,6 +118,7 @@ class TFormMasterQVR : public QMainWindow {
   // Writes every setting into the table, then the table into the file.
   void SaveConfiguration();
   qvr::config::TQvrSettings& Settings() { return Config; }
+  const qvr::config::TConfigTable& ConfigurationTable() const { return ConfigTable; }
   QString ConfigFilePath() const;
   bool IsFirstRun() const { return FirstRun; }
 
@@ -131,6 +135,7 @@ class TFormMasterQVR : public QMainWindow {
   void CloseWithoutQuestions();
 
   // ---- Steps other parts of the window provide (FormMasterQVR_hooks.cpp) ----
+  // The start-up command text through the command-line processor.
   void ProcessCommandLine(const QString& text);
   void InitDataBurner();
   void InitAudioBurner();
@@ -231,6 +236,7 @@ class TFormMasterQVR : public QMainWindow {
   qvr::app::TDrivePanel* DrivePanel() const { return DrivePanelController; }
   qvr::app::TDataBurnWorkflow* DataBurn() const { return DataBurnFlow; }
   qvr::app::TWindowAudioBurn* AudioBurn() const { return AudioBurnFlow; }
+  qvr::app::TWindowDialogs& WindowDialogs() const { return *Dialogs; }
   qvr::app::TMediumWatcher* MediumWatcher() const { return MediumWatch; }
 
   // ---- Handlers of the actions ----
@@ -402,6 +408,10 @@ class TFormMasterQVR : public QMainWindow {
   qvr::app::TDataBurnWorkflow* DataBurnFlow = nullptr;
   qvr::app::TWindowAudioBurn* AudioBurnFlow = nullptr;
   qvr::app::TAddCancelPanel* AddCancelPanel = nullptr;
+  // Command texts of the start and of later starts, and the settings, print and report windows.
+  std::unique_ptr<qvr::app::TMainWindowCommands> CommandOps;
+  std::unique_ptr<qvr::app::TCommandLineProcessor> CommandLine;
+  std::unique_ptr<qvr::app::TWindowDialogs> Dialogs;
   qvr::app::TMediumWatcher* MediumWatch = nullptr;
 };
 

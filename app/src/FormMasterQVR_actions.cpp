@@ -18,6 +18,7 @@
 #include <QTreeView>
 
 #include "FormMasterQVR.h"
+#include "window_dialogs.h"
 #include "action_table.h"
 #include "compilation/queue_model.h"
 #include "program_version.h"
@@ -87,6 +88,7 @@ void TFormMasterQVR::CreateActions() {
       {QStringLiteral("ActionMinimize"), [this] { ActionMinimizeExecute(); }},
       {QStringLiteral("ActionBugs"), [this] { ActionBugsExecute(); }},
       {QStringLiteral("ActionUpgrade"), [this] { ActionUpgradeExecute(); }},
+      {QStringLiteral("ActionSystemReport"), [this] { Dialogs->ShowSystemReport(); }},
   };
   for (const TActionSpec& spec : ActionTable()) {
     const QString name = QLatin1String(spec.Name);

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "FormMasterQVR.h"
+#include "report/report_settings.h"
 #include "config/config_file.h"
 #include "program_version.h"
 #include "window_placement.h"
@@ -76,5 +77,7 @@ void TFormMasterQVR::SaveConfiguration() {
   Config.WrittenByVersion = app::ProgramVersion().toLower().toStdString();
   CollectSettingsFromControls();
   config::SaveSettings(Config, ConfigEnvironment(), ConfigTable);
+  // The report addresses (10.0-10.3) are written out with their defaults when missing.
+  qvr::dialogs::SaveReportEndpoints(qvr::dialogs::LoadReportEndpoints(ConfigTable), ConfigTable);
   config::SaveConfigFile(ConfigFilePath().toStdString(), ConfigTable);
 }

@@ -5,22 +5,23 @@
 #include "app_log.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 
 #include "compilation/queue_model.h"
 #include "drive/DrivePanel.h"
 #include "drive/medium_watcher.h"
+#include "command_line/command_line.h"
+#include "command_line/startup_parameters.h"
 #include "qvr/audio/decoder/audio_file_decoder.h"
 #include "qvr/audio/decoder/audio_sources.h"
 #include "workflows/window_audio_burn.h"
 
-// The command line processor. For now it records the text it was given.
 void TFormMasterQVR::ProcessCommandLine(const QString& text) {
-  StartupCommandDone = true;
-  if (text.isEmpty()) return;
-  LogMessage(QStringLiteral("Command: ") + text.toHtmlEscaped());
-  qCInfo(lcApp).noquote() << "command text" << text.size() << "characters:" << text;
+  if (!text.isEmpty()) qCInfo(lcApp).noquote() << "command text" << text.size() << "characters:" << text;
+  CommandLine->ProcessStartup(text, qvr::app::StartupParameters(QCoreApplication::arguments()));
+  StartupCommandDone = CommandLine->StartupCommandDone();
 }
 
 void TFormMasterQVR::InitDataBurner() {

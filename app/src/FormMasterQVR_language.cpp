@@ -2,6 +2,7 @@
 #include <QSettings>
 
 #include "FormMasterQVR.h"
+#include "language/LanguageTools.h"
 
 void TFormMasterQVR::SetLanguage(const QString& name, bool save) {
   std::function<void()> save_configuration;
@@ -10,6 +11,8 @@ void TFormMasterQVR::SetLanguage(const QString& name, bool save) {
   QSettings settings(QStringLiteral("Quorvella"), QStringLiteral("Quorvella"));
   settings.setValue(QStringLiteral("CurrentLanguage"), Language.CurrentLanguagePath());
   ApplyMainWindowCaptions();
+  // ARABIC and HEBREW lay the windows out from right to left.
+  ApplyLanguageLayoutDirection(Language.CurrentLanguageName());
 }
 
 void TFormMasterQVR::InstallTranslationsAndChooseLanguage() {

@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -25,8 +26,27 @@
 #include "drive/drop_down_combo_box.h"
 #include "drive/medium_watcher.h"
 #include "workflows/DataBurnWorkflow.h"
+#include "settings/FormSettings.h"
+#include "window_dialogs.h"
 
 namespace {
+
+// Runs `clicked` when the watched widget is clicked with the left button.
+class TClickFilter : public QObject {
+ public:
+  TClickFilter(QObject* parent, std::function<void()> clicked) : QObject(parent), clicked_(std::move(clicked)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      clicked_();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> clicked_;
+};
 
 // Desktops without an icon theme of their own still get the standard one.
 void ChooseIconTheme() {
@@ -93,6 +113,9 @@ void TFormMasterQVR::CreateCommandPanel() {
                                                    style()->standardIcon(QStyle::SP_MessageBoxQuestion))
                                       .pixmap(16, 16));
   MImageHelpVolumeName->setCursor(Qt::PointingHandCursor);
+  MImageHelpVolumeName->installEventFilter(new TClickFilter(MImageHelpVolumeName, [this] {
+    Dialogs->ShowSettings(TFormSettings::kDataVolume);
+  }));
   LabelCommandDriveName = new QLabel(PanelCommand);
   LabelCommandDriveName->setObjectName(QStringLiteral("LabelCommandDriveName"));
   ComboBoxDriveName = new QComboBox(PanelCommand);

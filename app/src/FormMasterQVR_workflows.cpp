@@ -5,6 +5,9 @@
 #include "drive/DrivePanel.h"
 #include "workflows/DataBurnWorkflow.h"
 #include "workflows/window_audio_burn.h"
+#include "settings/FormSettings.h"
+#include "window_dialogs.h"
+#include "report/FormReportBugs.h"
 
 void TFormMasterQVR::ActionBurnExecute() { DataBurnFlow->StartDataBurn(false); }
 void TFormMasterQVR::ActionBurnAudioExecute() { AudioBurnFlow->Start(); }
@@ -25,10 +28,10 @@ void TFormMasterQVR::ActionCheckCDBurnerExecute() {
   }
   LogMessage(QStringLiteral("The online burner check is not available in this version."));
 }
-void TFormMasterQVR::ActionSettingsExecute() {}
-void TFormMasterQVR::ActionLanguageExecute() {}
-void TFormMasterQVR::ActionPrintExecute() {}
-void TFormMasterQVR::ActionBugsExecute() {}
+void TFormMasterQVR::ActionSettingsExecute() { Dialogs->ShowSettings(TFormSettings::kGeneral); }
+void TFormMasterQVR::ActionLanguageExecute() { Dialogs->ShowSettings(TFormSettings::kLanguage); }
+void TFormMasterQVR::ActionPrintExecute() { Dialogs->ShowPrint(); }
+void TFormMasterQVR::ActionBugsExecute() { Dialogs->ShowReport(TReportMode::Bug); }
 void TFormMasterQVR::ActionUpgradeExecute() {}
 // Help, home, newsletter, donation and contact pages.
 void TFormMasterQVR::ActionWebPageExecute(const QString&) {}

@@ -46,6 +46,7 @@ const std::vector<TActionSpec>& ActionTable() {
       {"ActionDonate", 18, 19, "", -1, "emblem-favorite"},
       {"ActionUpgrade", 26, 27, "", -1, "system-software-update"},
       {"ActionAbout", 22, 23, "", -1, "help-about"},
+      {"ActionSystemReport", 93, 94, "", -1, "computer"},
       {"ActionShopping", 62, 63, "", -1, ""},
   };
   return table;
@@ -77,7 +78,7 @@ QVR_MENU(RecorderMenu, 2, "ActionBurn", "ActionBurnAudio", "ActionBurnISO", "Act
 QVR_MENU(ToolsMenu, 4, "ActionLanguage", "ActionUpgrade", "", "ActionNewsletter", "ActionBugs", "ActionDonate", "",
          "ActionSettings")
 QVR_MENU(ViewMenu, 5, "ActionCutomizeToolBarEasy", "", "ActionShowLog", "ActionHideLog")
-QVR_MENU(HelpMenu, 3, "ActionHelp", "ActionHome", "ActionNewsletter", "ActionAbout")
+QVR_MENU(HelpMenu, 3, "ActionHelp", "ActionHome", "ActionNewsletter", "", "ActionSystemReport", "ActionAbout")
 QVR_MENU(QueueMenu, -1, "ActionBurn", "ActionBurnAudio", "ActionEraseDisc", "", "ActionPaste", "ActionAddFilesDirs",
          "", "ActionDeleteSelected", "ActionDeleteAll", "", "ActionRename", "ActionNewFolder", "",
          "MenuItemQueueExtractFileFromSession", "", "ActionSelectAll", "ActionCollapseAll", "ActionExpandAll", "",

@@ -15,6 +15,9 @@
 #include "print/print_rows.h"
 #include "settings/FormSettings.h"
 #include "small/FormSystemReport.h"
+#include "language/LanguageTools.h"
+#include "report/FormReportBugs.h"
+#include "report/report_settings.h"
 
 namespace qvr::app {
 
@@ -54,6 +57,14 @@ TFormSettings* TWindowDialogs::ShowSettings(int page) {
   };
   settings_ = new TFormSettings(window_.LanguageTexts(), config, std::move(context), &window_);
   OpenModal(settings_.data());
+  // The language page's tools: new, delete, edit, submit and check translations.
+  TLanguageToolsHost host;
+  host.Parent = settings_.data();
+  host.SaveConfiguration = [this] { window_.SaveConfiguration(); };
+  host.LanguageChanged = [this] { window_.ApplyMainWindowCaptions(); };
+  host.Endpoints = dialogs::LoadReportEndpoints(window_.ConfigurationTable());
+  auto* tools = new TLanguageTools(window_.LanguageTexts(), std::move(host), settings_.data());
+  tools->AttachToLanguagePage(settings_.data());
   settings_->ShowPage(page);
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   settings_->move(screen.center() - settings_->rect().center());
@@ -88,6 +99,13 @@ TFormPrint* TWindowDialogs::ShowPrint() {
 QString TWindowDialogs::SystemReport() const {
   return BuildSystemReport(GatherSystemFacts(),
                            DriveFactsOf(window_.DataBurner(), QString::fromStdString(window_.Settings().DriveName)));
+}
+
+TFormReportBugs* TWindowDialogs::ShowReport(TReportMode mode) {
+  auto* form = new TFormReportBugs(window_.LanguageTexts(), mode, SystemReport(),
+                                   dialogs::LoadReportEndpoints(window_.ConfigurationTable()), &window_);
+  form->setAttribute(Qt::WA_DeleteOnClose);
+  return Raise(form);
 }
 
 TFormSystemReport* TWindowDialogs::ShowSystemReport() {

@@ -8,6 +8,8 @@ class TFormMasterQVR;
 class TFormPrint;
 class TFormSettings;
 class TFormSystemReport;
+class TFormReportBugs;
+enum class TReportMode;
 
 namespace qvr::app {
 
@@ -24,6 +26,8 @@ class TWindowDialogs {
   TFormSystemReport* ShowSystemReport();
   // The report text itself (the bug report window sends it).
   QString SystemReport() const;
+  // The problem report form (or the burner report after a verification), not modal.
+  TFormReportBugs* ShowReport(TReportMode mode);
 
  private:
   TFormMasterQVR& window_;

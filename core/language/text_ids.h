@@ -30,6 +30,7 @@ inline constexpr TTextId kTextLanguageSubmit{3, 11};
 inline constexpr TTextId kTextLanguageSubmitHint{3, 12};
 inline constexpr TTextId kTextBurnProof{3, 34};
 inline constexpr TTextId kTextJoliet{3, 35};
+inline constexpr TTextId kTextRockRidge{3, 109};
 inline constexpr TTextId kTextPerformOpc{3, 37};
 inline constexpr TTextId kTextVerifyData{3, 38};
 inline constexpr TTextId kTextEjectAfterBurn{3, 39};

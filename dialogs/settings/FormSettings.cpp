@@ -132,6 +132,7 @@ void TFormSettings::CopySettingsToControls() {
   CheckBoxAutoUpdateEnabled->setChecked(s.AutoUpdate);
   CheckBoxDriveUnderrunProtection->setChecked(s.BurnProof);
   CheckBoxDriveJoliet->setChecked(s.JolietFileSystem);
+  CheckBoxDriveRockRidge->setChecked(s.RockRidge);
   CheckBoxDriveOPC->setChecked(s.DataPerformOPC);
   CheckBoxDriveTestWrite->setChecked(s.VerifyAfterWrite);
   CheckBoxDriveEjectAfterWrite->setChecked(s.EjectAfterWrite);
@@ -168,6 +169,7 @@ void TFormSettings::ApplySettings() {
   s.AutoUpdate = CheckBoxAutoUpdateEnabled->isChecked();
   s.BurnProof = CheckBoxDriveUnderrunProtection->isChecked();
   s.JolietFileSystem = CheckBoxDriveJoliet->isChecked();
+  s.RockRidge = CheckBoxDriveRockRidge->isChecked();
   s.DataPerformOPC = CheckBoxDriveOPC->isChecked();
   s.VerifyAfterWrite = CheckBoxDriveTestWrite->isChecked();
   s.EjectAfterWrite = CheckBoxDriveEjectAfterWrite->isChecked();

@@ -82,6 +82,7 @@ class TFormSettings : public QDialog {
   QToolBar* ToolBarLan = nullptr;
   QCheckBox* CheckBoxDriveUnderrunProtection = nullptr;
   QCheckBox* CheckBoxDriveJoliet = nullptr;
+  QCheckBox* CheckBoxDriveRockRidge = nullptr;
   QCheckBox* CheckBoxDriveOPC = nullptr;
   QCheckBox* CheckBoxDriveTestWrite = nullptr;
   QCheckBox* CheckBoxDriveEjectAfterWrite = nullptr;

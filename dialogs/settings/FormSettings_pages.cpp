@@ -173,6 +173,7 @@ QWidget* TFormSettings::BuildDataBurnerPage() {
   LayoutOf(page)->addWidget(BuildDrivePanel(QStringLiteral("DATA"), Text(Texts, kTextDataBurner), Text(Texts, kTextDataLetter)));
   CheckBoxDriveUnderrunProtection = AddCheckBox(page, "CheckBoxDriveUnderrunProtection", Text(Texts, kTextBurnProof));
   CheckBoxDriveJoliet = AddCheckBox(page, "CheckBoxDriveJoliet", Text(Texts, kTextJoliet));
+  CheckBoxDriveRockRidge = AddCheckBox(page, "CheckBoxDriveRockRidge", Text(Texts, kTextRockRidge));
   CheckBoxDriveOPC = AddCheckBox(page, "CheckBoxDriveOPC", Text(Texts, kTextPerformOpc));
   CheckBoxDriveTestWrite = AddCheckBox(page, "CheckBoxDriveTestWrite", Text(Texts, kTextVerifyData));
   CheckBoxDriveEjectAfterWrite = AddCheckBox(page, "CheckBoxDriveEjectAfterWrite", Text(Texts, kTextEjectAfterBurn));

@@ -238,6 +238,38 @@ class MainWindowCompilationTest : public QObject {
     QCOMPARE(Names(window_->Compilation().Root()), QString("kept.txt"));
   }
 
+  void helpMenuOffersTheSystemReportAndHidesBlankEntries() {
+    QAction* report = window_->Action("ActionSystemReport");
+    QCOMPARE(report->text(), QString("System report"));
+    QVERIFY(!window_->Action("ActionNewsletter")->isVisible());
+    report->trigger();
+    QWidget* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->inherits("TFormSystemReport")) shown = w;
+    QVERIFY(shown);
+    shown->close();
+  }
+
+  void hebrewAndArabicLayTheWindowsOutFromRightToLeft() {
+    for (const char* name : {"HEBREW", "ARABIC"}) {
+      window_->SetLanguage(name, false);
+      QCOMPARE(window_->LanguageTexts().CurrentLanguageName(), QString(name));
+      QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
+      window_->SetLanguage("ENGLISH", false);
+      QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
+    }
+  }
+
+  void bugReportOpensWithoutBlocking() {
+    window_->ActionBugsExecute();
+    QWidget* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->inherits("TFormReportBugs")) shown = w;
+    QVERIFY(shown);
+    QVERIFY(!shown->isModal());
+    shown->close();
+  }
+
   void logEscapesValuesButKeepsMarkupOfTexts() {
     const QString big = MakeFile("<b>huge</b>.iso", 8796093022209LL);
     window_->AddPathList({big}, false);

@@ -140,8 +140,12 @@ TEST_F(MainWindowTest, LaterStartKeepsSettingsAndRewritesEnglishFile) {
   EXPECT_TRUE(Read(home_ + "languages/ENGLISH.INI").startsWith("[1]\r\n"));
 
   EXPECT_EQ(window->HandleInstanceMessage(qvr::app::kMsgQueryInstance, {}), qvr::app::kInstanceAnswer);
-  EXPECT_EQ(window->HandleInstanceMessage(qvr::app::kMsgCommandText, "A /tmp/list.txt"), 1u);
-  EXPECT_TRUE(window->LogHtml().contains("A /tmp/list.txt"));
+  // A handed-over path is added to the compilation.
+  Write(dir_.path() + "/handed.txt", "x");
+  EXPECT_EQ(window->HandleInstanceMessage(qvr::app::kMsgCommandText, (dir_.path() + "/handed.txt").toUtf8()), 1u);
+  ASSERT_EQ(window->Compilation().Root()->Children.size(), 1u);
+  EXPECT_EQ(window->Compilation().Root()->Children[0]->Item.SourcePath, dir_.path() + "/handed.txt");
+  window->Compilation().MarkUnchanged();
   window->close();
 }
 

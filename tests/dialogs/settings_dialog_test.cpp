@@ -113,6 +113,7 @@ class SettingsDialogTest : public QObject {
     row("CheckBoxAutoUpdateEnabled", true, kKeyAutoUpdate, "1");
     row("CheckBoxDriveUnderrunProtection", false, kKeyBurnProof, "0");
     row("CheckBoxDriveJoliet", false, kKeyJolietFileSystem, "0");
+    row("CheckBoxDriveRockRidge", false, "1.42", "0");
     row("CheckBoxDriveOPC", false, kKeyDataPerformOpc, "0");
     row("CheckBoxDriveTestWrite", true, kKeyVerifyAfterWrite, "1");
     row("CheckBoxDriveEjectAfterWrite", true, kKeyEjectAfterWrite, "1");

@@ -206,6 +206,7 @@ void TDrivePanel::ApplyBurnerSettings() {
   if (!burner_) return;
   const config::TQvrSettings& config = form_.Settings();
   burner_->JolietFileSystem = config.JolietFileSystem;
+  burner_->RockRidge = config.RockRidge;
   const int code = burner_->GetMediaType();
   const double oneX = FamilyOneX(code);
   // The DVD figure is a whole number, so its product is exact.

@@ -1,5 +1,8 @@
 #include "workflows/DataBurnWorkflow.h"
 
+#include "report/FormReportBugs.h"
+#include "window_dialogs.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -184,7 +187,16 @@ bool TDataBurnWorkflow::PrepareDataBurn(bool build, QString& file) {
   }
   burner_->SetVolumeID(VolumeLabel().toStdString());
   LogText(7);
-  if (!build && imported_session_ > 0) burner_->ImportSession(static_cast<uint8_t>(imported_session_ & 0xFF));
+  if (!build && imported_session_ > 0) {
+    burner_->ImportSession(static_cast<uint8_t>(imported_session_ & 0xFF));
+    // A damaged previous session imports nothing; burning on would leave its files out of the
+    // new session, so the burn stops before anything is written.
+    if (burner_->LastImportOutcome() == data::ImportOutcome::Damaged) {
+      LogText(109);
+      StopPreparation();
+      return false;
+    }
+  }
   burner_->PrepareImage();
   if (!build && burner_->GetFreeBlocks() < burner_->GetImageSectors() && !AskOverburn()) {
     ClosePrograssAndShowMain();
@@ -417,7 +429,7 @@ void TDataBurnWorkflow::VerifyDone(int32_t file, bool failed) {
     config::TQvrSettings& config = form_.Settings();
     if (form_.ConfirmWarning(form_.GetLangText(17, 12), form_.GetLangText(17, 13),
                              config.Confirmations[config::kConfirmSendBurnerInfo]))
-      form_.ActionCheckCDBurnerExecute();
+      form_.WindowDialogs().ShowReport(::TReportMode::Burner);
   }
   form_.RefreshDiscSpace();
 }
