@@ -153,14 +153,16 @@ class DataBurnWindowTest : public QObject {
     if (!qvr::vdrive::ExportIso(Drive(), session, path.toStdString(), &blocks, &error)) qWarning() << error.c_str();
     return path;
   }
-  // Both readers find exactly the files of `tree` with the same bytes.
+  // Both readers find exactly the files of `tree` with the same bytes: xorriso
+  // through Rock Ridge (on by default) with the names as on disk, pycdlib through
+  // Joliet with the characters Joliet forbids replaced.
   void CompareImageWithTree(const QString& image, const QString& tree) {
     const QMap<QString, QByteArray> expected = TreeDigests(tree, true);
     const QString out = dir_.path() + QStringLiteral("/x%1").arg(exports_++);
     const QString failure = Run("xorriso", {"-abort_on", "FAILURE", "-indev", image, "-osirrox", "on", "-extract",
                                             "/" + QFileInfo(tree).fileName(), out});
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    QCOMPARE(TreeDigests(out, false), expected);
+    QCOMPARE(TreeDigests(out, false), TreeDigests(tree, false));
 
     QByteArray listing;
     // Debian's interpreter holds python3-pycdlib even when another python3 comes first on the path.
