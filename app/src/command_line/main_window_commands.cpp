@@ -22,6 +22,8 @@ void TMainWindowCommands::AddPaths(const QStringList& paths) {
   window_.Compilation().AddPaths(paths, nullptr, 100);
   window_.QueueView()->scrollToBottom();
   window_.EndQueueUpdate();
+  // The totals and the disc space box follow, as after any other addition.
+  window_.UpdateActions(false);
 }
 
 void TMainWindowCommands::LoadPlaylists(const QStringList& playlists) { window_.AddPathList(playlists, true); }
