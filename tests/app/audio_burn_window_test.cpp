@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "FormMasterQVR.h"
+#include "virtual_recorder_home.h"
 #include "progress/FormBurnInProgress.h"
 #include "qvr/vdrive/drive_set.h"
 #include "qvr/vdrive/media.h"
@@ -66,19 +67,9 @@ class AudioBurnWindowTest : public QObject {
   void initTestCase() {
     home_ = dir_.path() + "/home/";
     src_ = dir_.path() + "/src/";
-    QDir().mkpath(home_ + "vdrive");
     QDir().mkpath(src_ + "list");
-    QFile ini(home_ + "vdrive/drives.ini");
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[settings]\ntime_scale=0\n[drive0]\nvendor=QVR\n");
-    ini.close();
-    QVERIFY(QFile::link(qEnvironmentVariable("QVR_BIN_DIR") + "/libwnaspi32.so", home_ + "libwnaspi32.so"));
-    qputenv("QUORVELLA_HOME", home_.toLocal8Bit());
-    qputenv("QVR_STARTUP_ANSWERS", "ENGLISH,no");
-    qputenv("QVR_WAIT_SCALE", "0.001");
-    qputenv("XDG_DATA_HOME", (dir_.path() + "/data").toLocal8Bit());
-    qunsetenv("QVR_VDRIVE_TIME_SCALE");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path() + "/config");
+    QString error;
+    QVERIFY2(PrepareVirtualRecorderHome(dir_.path(), home_, &error), qPrintable(error));
   }
   void init() {
     set_ = std::make_unique<qvr::vdrive::DriveSet>(QString(home_ + "vdrive").toStdString());

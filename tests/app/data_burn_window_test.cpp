@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include "FormMasterQVR.h"
+#include "virtual_recorder_home.h"
 #include "discinfo/FormDiscInfo.h"
 #include "discinfo/FormSessions.h"
 #include "drive/DrivePanel.h"
@@ -185,19 +186,8 @@ class DataBurnWindowTest : public QObject {
   void initTestCase() {
     home_ = dir_.path() + "/home/";
     src_ = dir_.path() + "/src";
-    QDir().mkpath(home_ + "vdrive");
-    QFile ini(home_ + "vdrive/drives.ini");
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[settings]\ntime_scale=0\n[drive0]\nvendor=QVR\n");
-    ini.close();
-    // The engine looks for the virtual recorder's library in the program folder first.
-    QVERIFY(QFile::link(qEnvironmentVariable("QVR_BIN_DIR") + "/libwnaspi32.so", home_ + "libwnaspi32.so"));
-    qputenv("QUORVELLA_HOME", home_.toLocal8Bit());
-    qputenv("QVR_STARTUP_ANSWERS", "ENGLISH,no");
-    qputenv("QVR_WAIT_SCALE", "0.001");
-    qputenv("XDG_DATA_HOME", (dir_.path() + "/data").toLocal8Bit());
-    qunsetenv("QVR_VDRIVE_TIME_SCALE");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path() + "/config");
+    QString error;
+    QVERIFY2(PrepareVirtualRecorderHome(dir_.path(), home_, &error), qPrintable(error));
   }
   void init() {
     set_ = std::make_unique<qvr::vdrive::DriveSet>(QString(home_ + "vdrive").toStdString());
