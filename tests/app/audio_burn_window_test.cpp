@@ -16,7 +16,9 @@
 
 #include "FormMasterQVR.h"
 #include "virtual_recorder_home.h"
+#include "drive/DrivePanel.h"
 #include "progress/FormBurnInProgress.h"
+#include "small/FormWarning.h"
 #include "qvr/audio/cd_text.h"
 #include "qvr/audio/cue_burner.h"
 #include "qvr/vdrive/drive_set.h"
@@ -97,10 +99,11 @@ class AudioBurnWindowTest : public QObject {
     QFile file(cue);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   }
-  bool WaitForLog(int key) {
+  // Waits for a line (section 11) in the log written from `from` on.
+  bool WaitForLog(int key, qsizetype from = 0) {
     QDeadlineTimer deadline(120000);
-    while (!Log().contains(Head(key)) && !deadline.hasExpired()) QTest::qWait(20);
-    return Log().contains(Head(key));
+    while (!Log().mid(from).contains(Head(key)) && !deadline.hasExpired()) QTest::qWait(20);
+    return Log().mid(from).contains(Head(key));
   }
 
  private Q_SLOTS:
@@ -295,6 +298,56 @@ class AudioBurnWindowTest : public QObject {
     } else {
       QVERIFY(Drive().Info().medium.tracks.empty() || !Drive().Info().medium.tracks[0].recorded);
     }
+  }
+
+  // Audio, data, then audio again on the same drive (a fresh CD-R each time,
+  // the drive chosen anew in the panel before the last): each burner takes
+  // the drive over from the other and every job succeeds.
+  void audioAndDataBurnsTakeTurnsOnTheSameDrive() {
+    window_->SetConfirmAnswerer([](const QString&, const QString&, bool&) { return TWarningAnswer::Yes; });
+    window_->Settings().VerifyAfterWrite = false;
+    WriteWave(src_ + "turns.wav", 2, 440);
+    window_->AddPathList({src_ + "turns.wav"}, true);
+    int step = 0;
+    for (const bool audio : {true, false, true}) {
+      ++step;
+      Drive().Eject();
+      Insert("cd-r");
+      if (step == 3) window_->DrivePanel()->DriveChosen(0);
+      const qsizetype from = Log().size();
+      if (audio) {
+        window_->ActionBurnAudioExecute();
+      } else {
+        window_->ActionBurnExecute();
+      }
+      // "done", not "done with error" (which begins with the same words).
+      const int done = audio ? 57 : 18;
+      QVERIFY2(WaitForLog(done, from) && Log().mid(from).contains(window_->GetLangText(11, done) + "<br>"),
+               qPrintable(QString("step %1: %2").arg(step).arg(Log().mid(from))));
+      QTRY_VERIFY(!window_->ProgressWindowExists());
+      const qvr::vdrive::Medium medium = Drive().Info().medium;
+      QVERIFY2(medium.tracks.size() == 1 && medium.tracks[0].audio == audio && medium.tracks[0].recorded > 0,
+               qPrintable(QString("step %1").arg(step)));
+    }
+  }
+
+  // The audio burner takes the drive of the configured name's letter; a name
+  // whose drive is gone, or that has no letter, falls back to the first CD-R writer.
+  void theAudioBurnerTakesTheChosenDrive_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("its letter") << "0:0:0,D: QVR Virtual Recorder";
+    QTest::newRow("a drive that is gone") << "0:0:7,Q: OLD DRIVE";
+    QTest::newRow("no letter") << "QVR Virtual Recorder";
+  }
+  void theAudioBurnerTakesTheChosenDrive() {
+    QFETCH(QString, name);
+    qvr::audio::TCueBurner& burner = window_->AudioBurn()->Burner();
+    burner.SelectDevice("");
+    QVERIFY(!burner.HasDevice());
+    window_->Settings().DriveName = name.toStdString();
+    window_->InitAudioBurner();
+    QVERIFY(burner.HasDevice());
+    QCOMPARE(burner.GetDriveLetter(), 'D');
   }
 
   void aDvdStopsTheJobBeforeAnythingIsDecoded() {
