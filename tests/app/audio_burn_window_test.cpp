@@ -1,20 +1,17 @@
 // "Burn Audio" through the main window on the virtual recorder: sources and a
 // playlist added as a user would, the job run by the window's action, the disc
 // read back through the recorder's own state.
-#include <QDataStream>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QtEndian>
 #include <QtTest>
 #include <cmath>
-#include <cstring>
 
 #include "FormMasterQVR.h"
+#include "test_wave.h"
 #include "virtual_recorder_home.h"
 #include "drive/DrivePanel.h"
 #include "progress/FormBurnInProgress.h"
@@ -26,45 +23,6 @@
 #include "workflows/audio_burn_workflow.h"
 #include "workflows/window_audio_burn.h"
 
-namespace {
-
-// A 16-bit stereo WAVE file of `seconds` of a tone at `rate` Hz; a title, when
-// given, goes into a LIST/INFO chunk as a tagger writes it.
-void WriteWave(const QString& path, double seconds, double hz, quint32 rate = 44100, const QByteArray& title = {}) {
-  const quint32 frames = static_cast<quint32>(seconds * rate);
-  QByteArray info;
-  if (!title.isEmpty()) {
-    QByteArray name = title + '\0';
-    if (name.size() % 2) name += '\0';
-    QDataStream tag(&info, QIODevice::WriteOnly);
-    tag.setByteOrder(QDataStream::LittleEndian);
-    tag.writeRawData("LIST", 4);
-    tag << quint32(4 + 8 + name.size());
-    tag.writeRawData("INFOINAM", 8);
-    tag << quint32(name.size());
-    tag.writeRawData(name.constData(), name.size());
-  }
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  QDataStream out(&file);
-  out.setByteOrder(QDataStream::LittleEndian);
-  out.writeRawData("RIFF", 4);
-  out << quint32(36 + info.size() + frames * 4);
-  out.writeRawData("WAVEfmt ", 8);
-  out << quint32(16) << quint16(1) << quint16(2) << quint32(rate) << quint32(rate * 4) << quint16(4) << quint16(16);
-  out.writeRawData(info.constData(), info.size());
-  out.writeRawData("data", 4);
-  out << quint32(frames * 4);
-  QByteArray pcm(static_cast<qsizetype>(frames) * 4, Qt::Uninitialized);
-  for (quint32 i = 0; i < frames; ++i) {
-    const auto v = qToLittleEndian(static_cast<qint16>(8000 * std::sin(2 * M_PI * hz * i / rate)));
-    std::memcpy(pcm.data() + i * 4, &v, 2);
-    std::memcpy(pcm.data() + i * 4 + 2, &v, 2);
-  }
-  out.writeRawData(pcm.constData(), pcm.size());
-}
-
-}  // namespace
 
 class AudioBurnWindowTest : public QObject {
   Q_OBJECT
