@@ -13,6 +13,7 @@
 
 #include "qvr/audio/cue_burner.h"
 #include "qvr/audio/decoder/audio_file_decoder.h"
+#include "qvr/audio/decoder/cd_track_listing.h"
 #include "qvr/audio/decoder/cd_track_reader.h"
 #include "wave_files.h"
 
@@ -571,6 +572,18 @@ TEST_F(OnVirtualRecorder, CdTracksAreReadBackIntoWaveFiles) {
     const std::vector<std::uint8_t> all = ReadAll(wave);
     EXPECT_TRUE(std::vector<std::uint8_t>(all.begin() + 44, all.end()) == expected) << "track " << track;
   }
+  // The listing offers the same tracks with the same lengths, and keeps the drive selected.
+  const std::string selected = reader.burner.DeviceId();
+  const auto discs = qvr::audio::decoder::ListAudioCds(reader.burner);
+  ASSERT_EQ(discs.size(), 1u);
+  EXPECT_EQ(discs[0].device, "D:");
+  ASSERT_EQ(discs[0].tracks.size(), 3u);
+  for (int track = 1; track <= 3; ++track) {
+    const auto& entry = discs[0].tracks[static_cast<std::size_t>(track - 1)];
+    EXPECT_EQ(entry.path, "D:/Track0" + std::to_string(track) + ".cda");
+    EXPECT_DOUBLE_EQ(entry.seconds, qvr::audio::decoder::CdTrackSeconds(reader.burner, track));
+  }
+  EXPECT_EQ(reader.burner.DeviceId(), selected);
   const auto missing = qvr::audio::decoder::ReadCdTrackToWave(reader.burner, 7, (home_ / "x.wav").string());
   EXPECT_EQ(missing.status, qvr::audio::decoder::DecodeStatus::kCannotOpen);
   EXPECT_NE(missing.error.find("track 7"), std::string::npos);
