@@ -59,6 +59,12 @@ TScriptedSession::TScriptedSession(TFormMasterQVR& window, QString folder)
   WriteIfChanged();
 }
 
+TScriptedSession::~TScriptedSession() {
+  window_.MessageSink = nullptr;
+  window_.SetConfirmAnswerer(nullptr);
+  window_.SetModalAnswers({});
+}
+
 void TScriptedSession::BeforeMessage(quint32 message, const QByteArray& payload) {
   if (message != kMsgCommandText) return;
   QJsonObject command;

@@ -34,6 +34,8 @@ class TScriptedSession : public QObject {
   // Null unless QVR_SCRIPTED_SESSION is set. Installs the window's answerers.
   static std::unique_ptr<TScriptedSession> FromEnvironment(TFormMasterQVR& window);
   TScriptedSession(TFormMasterQVR& window, QString folder);
+  // Hands the questions back to the window's own dialogs.
+  ~TScriptedSession() override;
 
   // Around every message of a later start: notes a command text (and whether
   // an operation was running), and writes the state once the window is done.
