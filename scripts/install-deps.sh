@@ -13,7 +13,7 @@ packages=(
   xorriso genisoimage p7zip-full libarchive-tools python3-pycdlib udftools
   ffmpeg sox xvfb xauth
   fonts-dejavu-core fonts-wqy-microhei
-  poppler-utils imagemagick dpkg-dev
+  poppler-utils imagemagick dpkg-dev debootstrap
   clang libclang-rt-14-dev
 )
 
