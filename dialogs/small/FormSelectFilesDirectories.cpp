@@ -87,6 +87,7 @@ TFormSelectFilesDirectories::TFormSelectFilesDirectories(const qvr::lang::TLangu
   places->addWidget(TreeFolders);
   places->addWidget(ListAudioCds);
   places->setStretchFactor(0, 4);
+  places->setSizes({400, 90});  // the drive list needs a few lines
   auto* splitter = new QSplitter(this);
   splitter->addWidget(places);
   splitter->addWidget(ListFiles);

@@ -83,6 +83,7 @@ class CdTracksWindowTest : public QObject {
       path->setText("e:");
       QTest::keyClick(path, Qt::Key_Return);
       window->findChild<QListView*>("ListFiles")->selectAll();
+      if (const char* shot = std::getenv("QVR_ADD_FILES_SHOT")) window->grab().save(shot);
       window->AddChosen();
     };
     window_->SetModalAnswers(answers);
