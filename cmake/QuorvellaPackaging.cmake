@@ -58,5 +58,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # without being linked: Qt's platform plugins, the MIME and icon databases.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, shared-mime-info, hicolor-icon-theme")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "systemd")
+# The Chinese, Japanese and Korean translations need a CJK font; Debian's
+# default fonts cover Latin, Greek, Cyrillic, Arabic and Hebrew.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "systemd, fonts-noto-cjk | fonts-wqy-microhei")
 include(CPack)

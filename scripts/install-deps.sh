@@ -12,7 +12,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xorriso genisoimage p7zip-full libarchive-tools python3-pycdlib udftools
   ffmpeg sox xvfb xauth
-  poppler-utils imagemagick dpkg-dev
+  fonts-dejavu-core fonts-wqy-microhei
+  poppler-utils imagemagick dpkg-dev debootstrap
   clang libclang-rt-14-dev
 )
 

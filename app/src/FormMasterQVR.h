@@ -224,6 +224,8 @@ class TFormMasterQVR : public QMainWindow {
   QString AskFileName(const QString& title, bool save);
   // Runs a window modally and deletes it.
   void RunModal(QDialog* window);
+  // Runs a window modally; the caller keeps it (and reads it afterwards).
+  void ExecModal(QDialog* window);
   // Brings the program to the front and shows the text in a message window.
   void ShowNotice(const QString& text);
 

@@ -24,12 +24,15 @@ void TFormMasterQVR::ProcessCommandLine(const QString& text) {
   StartupCommandDone = CommandLine->StartupCommandDone();
 }
 
+// The two burners take turns on the chosen drive: each set-up first makes the other give it up.
 void TFormMasterQVR::InitDataBurner() {
+  if (AudioBurnFlow) AudioBurnFlow->ReleaseBurner();
   DrivePanelController->InitDataBurner();
   MediumWatch->Start();
 }
-// The audio burner opens the configured drive when a job starts, so the data burner keeps it until then.
-void TFormMasterQVR::InitAudioBurner() {}
+void TFormMasterQVR::InitAudioBurner() {
+  if (AudioBurnFlow) AudioBurnFlow->InitBurner();
+}
 bool TFormMasterQVR::ProgressWindowExists() const { return ProgressWindow() != nullptr; }
 
 void TFormMasterQVR::CreateAudioWorkflow() {

@@ -65,12 +65,16 @@ QString TFormMasterQVR::AskFileName(const QString& title, bool save) {
 
 void TFormMasterQVR::RunModal(QDialog* window) {
   window->setAttribute(Qt::WA_DeleteOnClose, false);
+  ExecModal(window);
+  delete window;
+}
+
+void TFormMasterQVR::ExecModal(QDialog* window) {
   if (ModalAnswers.Window) {
     ModalAnswers.Window(window);
   } else {
     window->exec();
   }
-  delete window;
 }
 
 void TFormMasterQVR::ShowNotice(const QString& text) {

@@ -24,6 +24,7 @@
 #include "small/FormDrop.h"
 #include "small/FormProperties.h"
 #include "small/FormSelectFilesDirectories.h"
+#include "workflows/audio_cd_places.h"
 
 using namespace qvr::app;
 
@@ -44,6 +45,7 @@ void TFormMasterQVR::ConnectQueueModel() {
   TAddHooks& hooks = Queue.Hooks();
   hooks.Log = [this](int key, const QString& placeholder, const QString& value) { LogText(key, placeholder, value); };
   hooks.GetAudioDuration = [this](const QString& path) { return AudioDuration ? AudioDuration(path) : -1.0; };
+  hooks.IsCdTrack = [](const QString& path) { return qvr::app::IsCdTrackPath(path); };
   hooks.Pump = [] { QCoreApplication::processEvents(); };
   hooks.Refused = [this] { return ProgressWindowExists(); };
 
@@ -172,7 +174,8 @@ void TFormMasterQVR::ActionAddFilesDirsExecute() {
     EndQueueUpdate();
     UpdateActions(false);
   }, this);
-  window.exec();
+  window.OfferAudioCds(qvr::app::AudioCdPlaces());
+  ExecModal(&window);
   place = window.Place();
   Config.AddFilesFolder = place.Folder.toStdString();
   Config.AddFilesTop = place.Top;

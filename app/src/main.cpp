@@ -11,6 +11,7 @@
 #include "FormMasterQVR.h"
 #include "command_line/command_line.h"
 #include "command_line/startup_parameters.h"
+#include "scripted_session.h"
 #include "single_instance.h"
 #include "termination_signals.h"
 
@@ -71,8 +72,13 @@ int main(int argc, char** argv) {
 
   // Only the first instance serves later starts; an "INSTALLATION" instance
   // started beside it serves none.
-  TInstanceServer server([&window](quint32 message, const QByteArray& payload) {
-    return window.HandleInstanceMessage(message, payload);
+  // Tests that drive the program from outside answer its questions and read its state.
+  const std::unique_ptr<TScriptedSession> script = TScriptedSession::FromEnvironment(window);
+  TInstanceServer server([&window, &script](quint32 message, const QByteArray& payload) {
+    if (script) script->BeforeMessage(message, payload);
+    const quint32 answer = window.HandleInstanceMessage(message, payload);
+    if (script) script->AfterMessage();
+    return answer;
   });
   if (first_instance) server.Listen(InstanceName());
 

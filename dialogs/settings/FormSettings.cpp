@@ -89,7 +89,9 @@ TFormSettings::TFormSettings(const TLanguage& texts, qvr::config::TQvrSettings& 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top, 1);
   layout->addWidget(bottom);
-  setFixedSize(692, 446);
+  // The window keeps its classic size unless a language's texts need more:
+  // a translation longer than English must not cut a line off.
+  setFixedSize(QSize(692, 446).expandedTo(sizeHint()));
 
   CopySettingsToControls();
   FillLanguageList();

@@ -1,6 +1,7 @@
 #include "small/FormSelectFilesDirectories.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -8,6 +9,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
+#include <QStandardItemModel>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -37,13 +40,21 @@ TFormSelectFilesDirectories::TFormSelectFilesDirectories(const qvr::lang::TLangu
   ListFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListFiles->setToolTip(texts.GetLangText(9, 11));
+  Tracks = new QStandardItemModel(this);
+  ListAudioCds = new QListWidget(this);
+  ListAudioCds->setObjectName(QStringLiteral("ListAudioCds"));
+  ListAudioCds->hide();
+  connect(ListAudioCds, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { ShowAudioCd(ListAudioCds->row(item)); });
   EditPath = new QLineEdit(this);
   EditPath->setObjectName(QStringLiteral("EditPath"));
   ListFiles->setObjectName(QStringLiteral("ListFiles"));
   connect(TreeFolders, &QTreeView::clicked, this, [this](const QModelIndex& index) { ShowFolder(Folders->filePath(index)); });
   connect(EditPath, &QLineEdit::returnPressed, this, &TFormSelectFilesDirectories::GoToTypedPath);
   connect(ListFiles, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
-    if (Files->isDir(index)) {
+    if (ListFiles->model() == Tracks) {
+      if (add_) add_({index.data(Qt::UserRole).toString()});
+    } else if (Files->isDir(index)) {
       ShowFolder(Files->filePath(index));
     } else if (add_) {
       add_({Files->filePath(index)});
@@ -72,8 +83,12 @@ TFormSelectFilesDirectories::TFormSelectFilesDirectories(const qvr::lang::TLangu
   connect(select_none, &QPushButton::clicked, ListFiles, &QListView::clearSelection);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
+  auto* places = new QSplitter(Qt::Vertical, this);
+  places->addWidget(TreeFolders);
+  places->addWidget(ListAudioCds);
+  places->setStretchFactor(0, 4);
   auto* splitter = new QSplitter(this);
-  splitter->addWidget(TreeFolders);
+  splitter->addWidget(places);
   splitter->addWidget(ListFiles);
   splitter->setStretchFactor(1, 2);
   auto* layout = new QGridLayout(this);
@@ -96,6 +111,7 @@ TFormSelectFilesDirectories::TFormSelectFilesDirectories(const qvr::lang::TLangu
 
 void TFormSelectFilesDirectories::ShowFolder(const QString& path) {
   if (!QDir(path).exists()) return;
+  UseModel(Files);
   ListFiles->setRootIndex(Files->setRootPath(path));
   ListFiles->clearSelection();
   EditPath->setText(path);
@@ -114,7 +130,48 @@ TTypedPath ResolveTypedPath(const QString& text, const QString& current) {
   return {};
 }
 
+// The file list shows folders or a disc's tracks; the view's old selection model goes with the old model.
+void TFormSelectFilesDirectories::UseModel(QAbstractItemModel* model) {
+  if (ListFiles->model() == model) return;
+  QItemSelectionModel* old = ListFiles->selectionModel();
+  ListFiles->setModel(model);
+  delete old;
+}
+
+void TFormSelectFilesDirectories::OfferAudioCds(const QList<TAudioCdPlace>& discs) {
+  discs_ = discs;
+  ListAudioCds->clear();
+  for (const TAudioCdPlace& disc : discs_) ListAudioCds->addItem(disc.Caption);
+  ListAudioCds->setVisible(!discs_.isEmpty());
+}
+
+void TFormSelectFilesDirectories::ShowAudioCd(int index) {
+  if (index < 0 || index >= discs_.size()) return;
+  const TAudioCdPlace& disc = discs_[index];
+  Tracks->clear();
+  for (const TAudioCdPlace::Track& track : disc.Tracks) {
+    const auto seconds = static_cast<long long>(track.Seconds + 0.5);
+    auto* item = new QStandardItem(track.Path.section(QLatin1Char('/'), -1) +
+                                   QStringLiteral("  (%1:%2)").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0')));
+    item->setData(track.Path, Qt::UserRole);
+    item->setEditable(false);
+    Tracks->appendRow(item);
+  }
+  UseModel(Tracks);
+  ListAudioCds->setCurrentRow(index);
+  EditPath->setText(disc.Device);
+}
+
 void TFormSelectFilesDirectories::GoToTypedPath() {
+  // A drive that holds an audio CD, named as its tracks name it.
+  const QString typed = EditPath->text().trimmed();
+  for (int i = 0; i < discs_.size(); ++i) {
+    if (typed.compare(discs_[i].Device, Qt::CaseInsensitive) == 0 ||
+        typed.compare(discs_[i].Device + QLatin1Char('/'), Qt::CaseInsensitive) == 0) {
+      ShowAudioCd(i);
+      return;
+    }
+  }
   const TTypedPath target = ResolveTypedPath(EditPath->text(), Files->rootPath());
   if (target.Folder.isEmpty()) {
     // Nothing of that name: the box keeps the text so it can be corrected.
@@ -132,6 +189,13 @@ void TFormSelectFilesDirectories::GoToTypedPath() {
 
 QStringList TFormSelectFilesDirectories::ChosenPaths() const {
   QStringList paths;
+  if (ListFiles->model() == Tracks) {
+    // Tracks in disc order, whatever the order of clicking.
+    QModelIndexList chosen = ListFiles->selectionModel()->selectedIndexes();
+    std::sort(chosen.begin(), chosen.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& index : chosen) paths.append(index.data(Qt::UserRole).toString());
+    return paths;
+  }
   for (const QModelIndex& index : ListFiles->selectionModel()->selectedIndexes()) paths.append(Files->filePath(index));
   if (paths.isEmpty()) {
     for (const QModelIndex& index : TreeFolders->selectionModel()->selectedIndexes()) {

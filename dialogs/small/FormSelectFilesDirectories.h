@@ -5,9 +5,12 @@
 #include <QStringList>
 #include <functional>
 
+class QAbstractItemModel;
 class QFileSystemModel;
 class QLineEdit;
 class QListView;
+class QListWidget;
+class QStandardItemModel;
 class QTreeView;
 
 namespace qvr::lang {
@@ -28,6 +31,17 @@ struct TAddFilesPlace {
   int Top = 0, Left = 0, Height = 0, Width = 0;  // 0: centred, designed size
 };
 
+// An audio CD in a drive: its tracks are offered as files "DEVICE/TrackNN.cda".
+struct TAudioCdPlace {
+  QString Device;   // the drive's node ("/dev/sr0") or letter ("E:")
+  QString Caption;  // the line of the drive list
+  struct Track {
+    QString Path;   // "DEVICE/TrackNN.cda"
+    double Seconds = 0;
+  };
+  QList<Track> Tracks;
+};
+
 class TFormSelectFilesDirectories : public QDialog {
   Q_OBJECT
  public:
@@ -38,9 +52,15 @@ class TFormSelectFilesDirectories : public QDialog {
   TAddFilesPlace Place() const;
   QStringList ChosenPaths() const;
   void AddChosen();
+  // Lists the audio CDs below the folder tree; a click (or the drive typed
+  // into the path box) shows a disc's tracks in the file list.
+  void OfferAudioCds(const QList<TAudioCdPlace>& discs);
+  // Shows the tracks of disc `index` of the offered ones.
+  void ShowAudioCd(int index);
 
  private:
   void ShowFolder(const QString& path);
+  void UseModel(QAbstractItemModel* model);
   // Enter in the path box: shows the folder or selects the file; adds nothing.
   void GoToTypedPath();
   QFileSystemModel* Folders;
@@ -48,5 +68,8 @@ class TFormSelectFilesDirectories : public QDialog {
   QTreeView* TreeFolders;
   QListView* ListFiles;
   QLineEdit* EditPath;
+  QListWidget* ListAudioCds;
+  QStandardItemModel* Tracks;  // the file list's model while a disc is shown
+  QList<TAudioCdPlace> discs_;
   std::function<void(const QStringList&)> add_;
 };

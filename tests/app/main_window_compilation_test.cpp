@@ -251,12 +251,19 @@ class MainWindowCompilationTest : public QObject {
   }
 
   void hebrewAndArabicLayTheWindowsOutFromRightToLeft() {
+    const QString path = MakeFile("rtl.txt");
+    window_->AddQueuePath(path);
+    const QModelIndex shown_path = window_->QueueModel()->index(0, kColumnPath);
+    const QChar mark(0x200E);
     for (const char* name : {"HEBREW", "ARABIC"}) {
       window_->SetLanguage(name, false);
       QCOMPARE(window_->LanguageTexts().CurrentLanguageName(), QString(name));
       QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
+      // Paths stay in typed order inside the mirrored list.
+      QCOMPARE(window_->QueueModel()->data(shown_path, Qt::DisplayRole).toString(), mark + path + mark);
       window_->SetLanguage("ENGLISH", false);
       QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
+      QCOMPARE(window_->QueueModel()->data(shown_path, Qt::DisplayRole).toString(), path);
     }
   }
 

@@ -2,7 +2,10 @@
 // and shown again after a restart, Cancel, the WAV folder, the language list.
 #include <QCheckBox>
 #include <QDir>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -244,6 +247,40 @@ class SettingsDialogTest : public QObject {
     window.ShowPage(TFormSettings::kDataVolume);
     QCOMPARE(window.windowTitle(), QString("3-0 - 3-47"));
     QCOMPARE(window.findChild<QWidget*>("PanelVolumeName")->isVisibleTo(&window), true);
+  }
+
+  // Longer translations must not cut a control's text off: the window grows
+  // to the widest page of the language it shows.
+  void everyLanguageFitsItsTexts() {
+    const QString source = qEnvironmentVariable("QVR_SOURCE_DIR");
+    QFile english(source + "/resources/english.ini");
+    QVERIFY(english.open(QIODevice::ReadOnly));
+    qvr::storage::TFileStorage storage;
+    storage.Add("english.ini", english.readAll().toStdString());
+    QTemporaryDir folder;
+    QStringList names{"ENGLISH"};
+    for (const QFileInfo& file : QDir(source + "/resources/languages").entryInfoList(QDir::Files)) {
+      QVERIFY(QFile::copy(file.filePath(), folder.path() + "/" + file.completeBaseName() + ".ini"));
+      names << file.completeBaseName();
+    }
+    QCOMPARE(names.size(), 36);
+    TQvrSettings settings = DefaultSettings(env_);
+    for (const QString& name : names) {
+      qvr::lang::TLanguage texts(storage, folder.path() + "/");
+      texts.LoadTextTables();
+      if (name != "ENGLISH") texts.SetLanguage(name, [] {});
+      TFormSettings window(texts, settings, Context());
+      window.show();
+      for (int page = TFormSettings::kGeneral; page <= TFormSettings::kWarnings; ++page) {
+        window.ShowPage(page);
+        QApplication::processEvents();
+        for (QAbstractButton* control : window.findChildren<QAbstractButton*>()) {
+          if (!control->isVisible()) continue;
+          QVERIFY2(control->width() >= control->sizeHint().width(),
+                   qPrintable(QString("%1, page %2: \"%3\" cut off").arg(name).arg(page).arg(control->text())));
+        }
+      }
+    }
   }
 
   // With QVR_SCREENSHOT_DIR set, saves the windows with the English texts for a look.

@@ -24,6 +24,8 @@ int WaveChunks(const std::uint8_t* data, std::size_t size);
 int CueSheet(const std::uint8_t* data, std::size_t size);
 // A configuration file (an SQLite database) read into the table.
 int ConfigFile(const std::uint8_t* data, std::size_t size);
+// A project file (the database, or the tree stream stored inside it).
+int ProjectFile(const std::uint8_t* data, std::size_t size);
 // A series of SCSI commands run by the virtual recorder.
 int VdriveCommands(const std::uint8_t* data, std::size_t size);
 
@@ -38,7 +40,7 @@ inline void PrintTo(const Target& target, std::ostream* out) { *out << target.na
 inline constexpr Target kTargets[] = {
     {"session_import", SessionImport}, {"stored_files", StoredFiles}, {"language_file", LanguageFile},
     {"wave_chunks", WaveChunks},       {"cue_sheet", CueSheet},       {"config_file", ConfigFile},
-    {"vdrive_commands", VdriveCommands},
+    {"vdrive_commands", VdriveCommands}, {"project_file", ProjectFile},
 };
 
 }  // namespace qvr::fuzz

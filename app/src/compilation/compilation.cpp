@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMimeDatabase>
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 namespace qvr::app {
@@ -256,6 +257,16 @@ void TCompilation::AddQueuePath(const QString& path, TQueueNode* parent, uint64_
   bool is_file = size != kSizeUnknown && size >= 2;
   struct stat st;
   bool found = false;
+  if (!is_file && hooks_.IsCdTrack && hooks_.IsCdTrack(path)) {
+    // Its size is that of its audio; a track the drive does not play is not added.
+    const double seconds = hooks_.GetAudioDuration ? hooks_.GetAudioDuration(path) : -1;
+    if (seconds < 0) {
+      Log(kLogSkippedNotAFile, QStringLiteral("<#filename>"), path);
+      return;
+    }
+    size = std::max<uint64_t>(2, static_cast<uint64_t>(std::llround(seconds * 176400)));
+    is_file = true;
+  }
   if (!is_file) {
     found = StatPath(path, st);
     if (found && !platform::IsTakenEntry(st)) {

@@ -46,6 +46,9 @@ struct TAddHooks {
   std::function<void(int key, const QString& placeholder, const QString& value)> Log;
   // Playing time of a file in seconds; below 0 when it is no audio file.
   std::function<double(const QString& path)> GetAudioDuration;
+  // True for a track of an audio CD ("/dev/sr0/Track05.cda"): no file on
+  // disk, but a file of the compilation as long as its drive plays it.
+  std::function<bool(const QString& path)> IsCdTrack;
   // Lets pending window messages run (after each folder and every 1,000 entries).
   std::function<void()> Pump;
   // True while an operation runs; additions are refused then.

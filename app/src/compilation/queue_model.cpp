@@ -1,6 +1,7 @@
 #include "compilation/queue_model.h"
 
 #include <QFileIconProvider>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QSet>
@@ -11,6 +12,14 @@
 namespace qvr::app {
 
 namespace {
+
+// A path is left-to-right text. In a right-to-left window its leading "/"
+// would move to the far end ("work/main/docs/"); a left-to-right mark on each
+// side keeps it in the order it is typed.
+QString PathForDisplay(const QString& path) {
+  if (!QGuiApplication::isRightToLeft()) return path;
+  return QChar(0x200E) + path + QChar(0x200E);
+}
 constexpr const char* kNodesMime = "application/x-quorvella-nodes";
 
 uint64_t FolderBytes(const TQueueNode* folder) {
@@ -128,7 +137,7 @@ QVariant TQueueModel::data(const QModelIndex& index, int role) const {
   }
   switch (index.column()) {
     case kColumnName: return item.Name;
-    case kColumnPath: return item.IsFolder && item.SourcePath.isEmpty() ? manually_created_ : item.SourcePath;
+    case kColumnPath: return item.IsFolder && item.SourcePath.isEmpty() ? manually_created_ : PathForDisplay(item.SourcePath);
     case kColumnSize:
       if (item.IsFolder) return show_folder_sizes_ ? FormatSize(kUnitAuto, 2, FolderBytes(node)) : QString();
       return item.IsAudio ? FormatSize(kUnitAuto, 2, item.Size) + QStringLiteral(" - ") + FormatDurationColumn(item.Duration)

@@ -81,6 +81,12 @@ void TDrivePanel::InitDataBurner() {
   ApplyBurnerSettings();
 }
 
+void TDrivePanel::ReleaseDataBurner() {
+  if (!burner_ || form_.ProgressWindowExists() || burner_->GetComponentStatus() != 0) return;
+  burner_->ClearAll();
+  burner_->FlushDriveCache();
+}
+
 bool TDrivePanel::SelectDataDrive(const QString& name) {
   if (!burner_) return false;
   const QString letter = DriveLetterOf(name);

@@ -39,6 +39,9 @@ class TDrivePanel : public QObject {
   std::function<void(data::TDiscBurner&)> BurnerCreated;
 
   void InitDataBurner();
+  // The audio burner takes the drive over: the data burner's compilation is
+  // emptied and the drive's cache flushed (nothing happens while a job runs).
+  void ReleaseDataBurner();
   void FillDriveList();
   bool SelectDataDrive(const QString& name);
   bool SelectFirstRecorder();

@@ -26,18 +26,40 @@ TWindowAudioBurn::TWindowAudioBurn(TFormMasterQVR& form, TDrivePanel& panel)
 // The workflow stops its threads and the burn before the burner goes.
 TWindowAudioBurn::~TWindowAudioBurn() { workflow_.reset(); }
 
-bool TWindowAudioBurn::SelectDrive() {
-  if (workflow_->state() != TAudioBurnWorkflow::State::kIdle) return false;
+void TWindowAudioBurn::InitBurner() {
+  if (workflow_->state() != TAudioBurnWorkflow::State::kIdle) return;
+  panel_.ReleaseDataBurner();
   const config::TQvrSettings& config = form_.Settings();
-  if (!layer_ready_) layer_ready_ = burner_->InitializeASPI(config.UseInternalPassThrough, {});
-  if (!layer_ready_) return false;
-  const QString letter = ConfiguredDriveLetter(QString::fromStdString(config.DriveName));
-  for (const std::string& id : burner_->Devices()) {
-    if (!burner_->SelectDevice(id)) continue;
-    if (!letter.isEmpty() && QChar::fromLatin1(burner_->GetDriveLetter()).toUpper() == letter.at(0)) return true;
+  if (!layer_ready_) {
+    layer_ready_ = burner_->InitializeASPI(config.UseInternalPassThrough, {});
+    if (!layer_ready_) {
+      if (!config.UseInternalPassThrough) form_.ShowHelpLink(QStringLiteral("externalaspinotfound"), 0);
+      return;
+    }
   }
-  // No drive of that letter: the first device stands in, as the data side does.
-  return !burner_->Devices().empty() && burner_->SelectDevice(burner_->Devices().front());
+  const QString name = QString::fromStdString(config.DriveName);
+  if (!name.trimmed().isEmpty()) SelectDrive(name);
+}
+
+void TWindowAudioBurn::ReleaseBurner() {
+  if (workflow_->state() != TAudioBurnWorkflow::State::kIdle || !burner_->HasDevice()) return;
+  burner_->ClearCompilation();
+  burner_->SynchronizeCache(false, 300000);
+}
+
+bool TWindowAudioBurn::SelectDrive(const QString& name) {
+  const std::vector<std::string> devices = burner_->Devices();
+  // The device list names each drive "h:t:l,X: ...", as the drive panel's list does.
+  const QString letter = DriveLetterOf(name);
+  for (const std::string& id : devices) {
+    if (!letter.isEmpty() && DriveLetterOf(QString::fromStdString(id)) == letter)
+      return burner_->SelectDevice(id) && burner_->HasDevice();
+  }
+  for (const std::string& id : devices) {
+    if (burner_->SelectDevice(id) && burner_->HasDevice() && (burner_->Capabilities() & audio::capability::kWriteCdR))
+      return true;
+  }
+  return false;
 }
 
 TAudioBurnSettings TWindowAudioBurn::SettingsFromConfiguration() const {
@@ -61,8 +83,12 @@ TAudioBurnSettings TWindowAudioBurn::SettingsFromConfiguration() const {
 }
 
 void TWindowAudioBurn::Start() {
-  if (workflow_->state() != TAudioBurnWorkflow::State::kIdle) return;
-  SelectDrive();
+  // One job at a time: another one's progress window means its burner has the drive.
+  if (workflow_->state() != TAudioBurnWorkflow::State::kIdle || form_.ProgressWindowExists()) return;
+  form_.InitAudioBurner();
+  // The drive stays held until the job ends, so no automounter touches the disc meanwhile.
+  if (!panel_.AcquireDrive()) return;
+  drive_held_ = true;
   const TAudioBurnSettings settings = SettingsFromConfiguration();
   TFormBurnInProgress* window =
       form_.ShowProgressWindow(TProgressMode::Audio, std::make_unique<TAudioProgressSource>(*workflow_, *burner_));
@@ -80,6 +106,10 @@ void TWindowAudioBurn::ShowConversion(int, int, const QString&) {}
 void TWindowAudioBurn::ShowBurn(std::uint64_t) {}
 
 void TWindowAudioBurn::Finished(bool burned, const QString& error) {
+  // The job is over: the drive goes back to the data burner.
+  if (drive_held_) panel_.ReleaseDrive();
+  drive_held_ = false;
+  ReleaseBurner();
   TFormBurnInProgress* window = form_.ProgressWindow();
   const bool eject = window && window->EjectTicked();
   const bool shutdown = window && window->ShutdownTicked();

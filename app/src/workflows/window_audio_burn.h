@@ -26,9 +26,18 @@ class TWindowAudioBurn : public QObject, private TAudioBurnHost {
   TWindowAudioBurn(TFormMasterQVR& form, TDrivePanel& panel);
   ~TWindowAudioBurn() override;
 
-  // Selects the configured drive on the audio burner (the first call also
-  // opens the device layer). False when the drive is not found.
-  bool SelectDrive();
+  // Sets the audio burner up on the drive chosen in the drive panel: the data
+  // burner gives the drive up, the device layer opens on first use, and the
+  // configured drive is selected. Runs at start-up, at every drive change and
+  // when an audio job starts; does nothing while a job runs.
+  void InitBurner();
+  // Hands the drive to the data burner: the audio compilation is emptied and
+  // the drive's cache flushed. Does nothing while a job runs or before a drive
+  // was selected.
+  void ReleaseBurner();
+  // Selects the device with the drive letter of `name`, else the first device
+  // that writes CD-R. False when neither is there.
+  bool SelectDrive(const QString& name);
   // "Burn Audio": the compilation's top-level entries, in order.
   void Start();
   TAudioBurnWorkflow& Workflow() { return *workflow_; }
@@ -49,6 +58,7 @@ class TWindowAudioBurn : public QObject, private TAudioBurnHost {
   std::unique_ptr<audio::TCueBurner> burner_;
   std::unique_ptr<TAudioBurnWorkflow> workflow_;
   bool layer_ready_ = false;
+  bool drive_held_ = false;  // the drive panel holds the drive exclusively for the job
 };
 
 // The compilation's top-level source paths in order (folders made in the compilation have none).

@@ -1,0 +1,440 @@
+// The command words end to end with two real processes: a first instance of
+// the program on the virtual recorder (time scale 0) and later starts that
+// hand it their command text and end. The first instance answers its
+// questions from an answers file and writes its state to a file
+// (QVR_SCRIPTED_SESSION); the test waits for that state with a bounded poll,
+// and reads discs back through the recorder's export and xorriso.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "compilation/compilation.h"
+#include "compilation/project_file.h"
+#include "qvr/vdrive/drive_set.h"
+#include "qvr/vdrive/export.h"
+#include "qvr/vdrive/media.h"
+#include "virtual_recorder_home.h"
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+constexpr int kPollMs = 50;
+
+// What the first instance wrote to its state file.
+struct TState {
+  QStringList Tree;  // paths inside the compilation, folders with a trailing slash
+  bool Running = false;
+  QStringList Questions;
+  QStringList Notices;
+  QJsonArray Commands;
+  int DataBurns = 0;
+  int Erases = 0;
+  QString Log;
+
+  QStringList TopLevel() const {
+    QStringList top;
+    for (const QString& path : Tree)
+      if (!path.chopped(path.endsWith('/') ? 1 : 0).contains('/')) top.append(path);
+    return top;
+  }
+  std::string Describe() const {
+    return QString("tree %1, running %2, questions %3, notices %4, burns %5, erases %6, log: %7")
+        .arg(Tree.join(" | "))
+        .arg(Running)
+        .arg(Questions.join(" | "), Notices.join(" | "))
+        .arg(DataBurns)
+        .arg(Erases)
+        .arg(Log.right(1500))
+        .toStdString();
+  }
+};
+
+QStringList Strings(const QJsonValue& value) {
+  QStringList out;
+  for (const QJsonValue& item : value.toArray()) out.append(item.toString());
+  return out;
+}
+
+QByteArray Md5Of(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QCryptographicHash hash(QCryptographicHash::Md5);
+  hash.addData(&file);
+  return hash.result().toHex();
+}
+
+// Every file under root as relative path -> MD5.
+QMap<QString, QByteArray> TreeDigests(const QString& root) {
+  QMap<QString, QByteArray> out;
+  QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    out.insert(QDir(root).relativeFilePath(path), Md5Of(path));
+  }
+  return out;
+}
+
+// Runs a tool to its end; its error output when it fails.
+QString RunTool(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(120000)) return program + " did not finish";
+  return process.exitCode() == 0 ? QString() : QString::fromLocal8Bit(process.readAllStandardError());
+}
+
+class CommandWordsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "command_words_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    home_ = dir_.path() + "/home/";
+    src_ = dir_.path() + "/src/";
+    session_ = dir_.path() + "/session";
+    QDir().mkpath(src_);
+    QDir().mkpath(session_);
+    QString error;
+    ASSERT_TRUE(PrepareVirtualRecorderHome(dir_.path(), home_, &error)) << error.toStdString();
+    program_ = QStringLiteral(QVR_PROGRAM);
+    env_ = QProcessEnvironment::systemEnvironment();
+    env_.insert("QT_QPA_PLATFORM", "offscreen");
+    env_.insert("XDG_CONFIG_HOME", dir_.path() + "/config");
+    env_.insert("QVR_SCRIPTED_SESSION", session_);
+    set_ = std::make_unique<qvr::vdrive::DriveSet>(QString(home_ + "vdrive").toStdString());
+  }
+
+  void TearDown() override {
+    if (first_ && first_->state() != QProcess::NotRunning) {
+      ::kill(static_cast<pid_t>(first_->processId()), SIGTERM);
+      if (!first_->waitForFinished(30000)) first_->kill();
+      first_->waitForFinished();
+    }
+    qunsetenv("QUORVELLA_HOME");
+  }
+
+  qvr::vdrive::Drive& Drive() { return *set_->At(0); }
+  void Insert(const char* medium) {
+    std::string error;
+    ASSERT_TRUE(Drive().Insert(*qvr::vdrive::MediaKindFromName(medium), {}, &error)) << error;
+  }
+
+  QString MakeFile(const QString& relative, const QByteArray& bytes) {
+    const QString path = src_ + relative;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+  }
+  static QByteArray Noise(int size, uint32_t seed) {
+    QByteArray data(size, Qt::Uninitialized);
+    for (char& c : data) {
+      seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+      c = static_cast<char>(seed);
+    }
+    return data;
+  }
+  // A list file of the given lines (UTF-8).
+  QString MakeList(const QString& name, const QStringList& lines) {
+    return MakeFile("lists/" + name, (lines.join('\n') + '\n').toUtf8());
+  }
+  void SetAnswers(const QStringList& answers) {
+    QFile file(session_ + "/answers");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(answers.join('\n').toUtf8());
+  }
+
+  bool ReadState(TState& state) const {
+    QFile file(session_ + "/state.json");
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+    if (json.isEmpty()) return false;
+    state.Tree = Strings(json["tree"]);
+    state.Running = json["running"].toBool();
+    state.Questions = Strings(json["questions"]);
+    state.Notices = Strings(json["notices"]);
+    state.Commands = json["commands"].toArray();
+    state.DataBurns = json["data_burns"].toInt();
+    state.Erases = json["erases"].toInt();
+    state.Log = json["log"].toString();
+    return true;
+  }
+  // Polls the state file until `done` holds (at most kWaitMs); the last state read.
+  TState WaitForState(const std::function<bool(const TState&)>& done) const {
+    TState state;
+    QDeadlineTimer deadline(kWaitMs);
+    while (!(ReadState(state) && done(state)) && !deadline.hasExpired()) QThread::msleep(kPollMs);
+    return state;
+  }
+  TState State() const {
+    TState state;
+    EXPECT_TRUE(ReadState(state));
+    return state;
+  }
+
+  // The first instance, with its start-up parameters; returns once it has written its state.
+  void StartFirst(const QStringList& arguments) {
+    QFile::remove(session_ + "/state.json");
+    first_ = std::make_unique<QProcess>();
+    first_->setProcessEnvironment(env_);
+    first_->setWorkingDirectory(dir_.path());
+    first_->setStandardOutputFile(dir_.path() + "/first.out", QIODevice::Append);
+    first_->setStandardErrorFile(dir_.path() + "/first.err", QIODevice::Append);
+    first_->start(program_, arguments);
+    ASSERT_TRUE(first_->waitForStarted());
+    TState state;
+    QDeadlineTimer deadline(kWaitMs);
+    while (!ReadState(state) && !deadline.hasExpired() && first_->state() == QProcess::Running) QThread::msleep(kPollMs);
+    ASSERT_TRUE(ReadState(state)) << "the first instance wrote no state";
+  }
+  void StopFirst() {
+    ::kill(static_cast<pid_t>(first_->processId()), SIGTERM);
+    ASSERT_TRUE(first_->waitForFinished(kWaitMs));
+    first_.reset();
+  }
+
+  // A later start with these parameters; it hands them over and ends, and
+  // ends only once the first instance has handled them.
+  void HandOver(const QStringList& arguments) {
+    QProcess later;
+    later.setProcessEnvironment(env_);
+    later.setWorkingDirectory(dir_.path());
+    later.start(program_, arguments);
+    ASSERT_TRUE(later.waitForFinished(kWaitMs)) << arguments.join(' ').toStdString();
+    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
+  }
+
+  // Block 16 of the disc holds a volume descriptor.
+  bool HoldsVolume() {
+    std::uint8_t block[2048] = {};
+    return Drive().ReadBlock(16, false, block) && std::memcmp(block + 1, "CD001", 5) == 0;
+  }
+  QString ExportDisc() {
+    const QString path = dir_.path() + "/disc.iso";
+    std::string error;
+    std::int64_t blocks = 0;
+    EXPECT_TRUE(qvr::vdrive::ExportIso(Drive(), 0, path.toStdString(), &blocks, &error)) << error;
+    return path;
+  }
+
+  QTemporaryDir dir_;
+  QString home_, src_, session_, program_;
+  QProcessEnvironment env_;
+  std::unique_ptr<qvr::vdrive::DriveSet> set_;
+  std::unique_ptr<QProcess> first_;
+};
+
+TEST_F(CommandWordsTest, StartupPathsAreAddedAndASingleProjectIsOpened) {
+  const QString one = MakeFile("one.txt", "1");
+  MakeFile("two/inner.txt", "2");
+  qvr::app::TCompilation saved;
+  saved.AddQueuePath(one);
+  saved.AddQueuePath(src_ + "two");
+  const QString project = src_ + "saved.qvr";
+  ASSERT_TRUE(qvr::app::SaveProjectFile(project, saved.Root(), "Vol"));
+
+  struct Case {
+    const char* name;
+    QStringList arguments;
+    QStringList tree;
+  };
+  const Case cases[] = {
+      {"two paths are added as items", {one, src_ + "two"}, {"two/", "two/inner.txt", "one.txt"}},
+      {"a project is opened", {project}, {"two/", "two/inner.txt", "one.txt"}},
+      {"a project beside a path is added as a file", {project, one}, {"one.txt", "saved.qvr"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartFirst(c.arguments);
+    const TState state = WaitForState([&](const TState& s) { return s.Tree.size() >= c.tree.size(); });
+    QStringList sorted = state.Tree, expected = c.tree;
+    sorted.sort();
+    expected.sort();
+    EXPECT_EQ(sorted, expected) << state.Describe();
+    EXPECT_TRUE(QFile::exists(project));
+    StopFirst();
+  }
+}
+
+TEST_F(CommandWordsTest, AddWithAListAddsLineOneLastAndDeletesTheList) {
+  StartFirst({});
+  // Alphabetical order would differ from the order of the list.
+  const QStringList lines = {MakeFile("a.txt", "a"), MakeFile("c.txt", "c"), MakeFile("Ünïcødé b.txt", "b")};
+  const QString list = MakeList("add.lst", lines);
+  HandOver({"A", list});
+  EXPECT_FALSE(QFile::exists(list));
+  const TState state = WaitForState([](const TState& s) { return s.Tree.size() == 3; });
+  EXPECT_EQ(state.Tree, (QStringList{"c.txt", "Ünïcødé b.txt", "a.txt"})) << state.Describe();
+  EXPECT_TRUE(state.Questions.isEmpty()) << state.Describe();
+  for (const QString& path : lines) EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(CommandWordsTest, RemoveWithAListRemovesOnlyTopLevelItems) {
+  MakeFile("folder/inner.txt", "x");
+  StartFirst({src_ + "folder", MakeFile("top.txt", "t"), MakeFile("keep.txt", "k")});
+  ASSERT_EQ(WaitForState([](const TState& s) { return s.Tree.size() == 4; }).Tree.size(), 4);
+
+  struct Case {
+    const char* name;
+    QStringList lines;
+    QStringList tree;
+  };
+  const Case cases[] = {
+      {"a name inside a folder", {"inner.txt"}, {"folder/", "folder/inner.txt", "top.txt", "keep.txt"}},
+      {"a path inside a folder", {"folder/inner.txt"}, {"folder/", "folder/inner.txt", "top.txt", "keep.txt"}},
+      {"a top-level name in another case", {"TOP.TXT"}, {"folder/", "folder/inner.txt", "keep.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString list = MakeList("remove.lst", c.lines);
+    HandOver({"R", list});
+    EXPECT_FALSE(QFile::exists(list));
+    QStringList tree = State().Tree, expected = c.tree;
+    tree.sort();
+    expected.sort();
+    EXPECT_EQ(tree, expected);
+  }
+  EXPECT_TRUE(QFile::exists(src_ + "folder/inner.txt") && QFile::exists(src_ + "top.txt"));
+}
+
+TEST_F(CommandWordsTest, ClearEmptiesTheCompilationOnlyWhenItsQuestionIsAnsweredYes) {
+  StartFirst({MakeFile("a.txt", "a"), MakeFile("b.txt", "b")});
+  ASSERT_EQ(WaitForState([](const TState& s) { return s.Tree.size() == 2; }).Tree.size(), 2);
+
+  SetAnswers({"no"});
+  HandOver({"C"});
+  TState state = State();
+  EXPECT_EQ(state.Questions.size(), 1);
+  EXPECT_EQ(state.Tree.size(), 2);
+
+  SetAnswers({"yes"});
+  HandOver({"C"});
+  state = WaitForState([](const TState& s) { return s.Tree.isEmpty(); });
+  EXPECT_EQ(state.Questions.size(), 2);
+  EXPECT_TRUE(state.Tree.isEmpty()) << state.Describe();
+  EXPECT_TRUE(QFile::exists(src_ + "a.txt"));
+}
+
+TEST_F(CommandWordsTest, EraseBlanksADvdRwOnlyAfterItsQuestionIsAnsweredYes) {
+  Insert("dvd+rw");
+  StartFirst({MakeFile("data.bin", Noise(300000, 7))});
+  // "B" without a list burns what the compilation holds.
+  SetAnswers({"yes", "yes"});
+  HandOver({"B"});
+  TState state = WaitForState([](const TState& s) { return s.DataBurns == 1 && !s.Running; });
+  ASSERT_EQ(state.DataBurns, 1) << state.Describe();
+  ASSERT_TRUE(HoldsVolume());
+  const qsizetype asked = state.Questions.size();
+
+  SetAnswers({"no"});
+  HandOver({"E"});
+  state = State();
+  EXPECT_EQ(state.Questions.size(), asked + 1) << state.Describe();
+  EXPECT_FALSE(state.Running);
+  EXPECT_EQ(state.Erases, 0);
+  EXPECT_TRUE(HoldsVolume());
+
+  SetAnswers({"yes"});
+  HandOver({"E"});
+  state = WaitForState([](const TState& s) { return s.Erases == 1 && !s.Running; });
+  EXPECT_EQ(state.Erases, 1) << state.Describe();
+  EXPECT_EQ(state.Questions.size(), asked + 2);
+  EXPECT_FALSE(HoldsVolume());
+}
+
+TEST_F(CommandWordsTest, BurnWithAListWritesTheFolderWholeAndIgnoresCommandsMeanwhile) {
+  Insert("dvd+r");
+  MakeFile("burn/readme.txt", "top\n");
+  MakeFile("burn/Ünïcødé ñame – 日本.txt", Noise(70000, 3));
+  MakeFile("burn/deep/er/Long file name of a report.bin", Noise(300001, 5));
+  MakeFile("burn/deep/empty.txt", "");
+  // The program's waits between tries stay real, so a held write is retried
+  // for minutes rather than given up at once.
+  env_.remove("QVR_WAIT_SCALE");
+  StartFirst({});
+
+  // Every write is answered "long write in progress" until the test lets it
+  // through, so the burn is still running when the next command arrives.
+  std::string error;
+  ASSERT_TRUE(Drive().AddFault("fail 2A times=1000000 sense=2/04/08", &error)) << error;
+  SetAnswers({"yes", "yes"});
+  const QString list = MakeList("burn.lst", {src_ + "burn"});
+  HandOver({"B", list});
+  EXPECT_FALSE(QFile::exists(list));
+  TState state = State();
+  ASSERT_TRUE(state.Running) << state.Describe();
+  const QStringList burned = state.Tree;
+
+  const QString ignored = MakeList("ignored.lst", {MakeFile("late.txt", "late")});
+  HandOver({"A", ignored});
+  state = State();
+  ASSERT_EQ(state.Commands.size(), 2);
+  EXPECT_TRUE(state.Commands[1].toObject()["during_operation"].toBool());
+  EXPECT_EQ(state.Tree, burned);
+  EXPECT_TRUE(QFile::exists(ignored));
+
+  Drive().ClearFaults();
+  state = WaitForState([](const TState& s) { return s.DataBurns == 1 && !s.Running; });
+  ASSERT_EQ(state.DataBurns, 1) << state.Describe();
+  EXPECT_EQ(state.Questions.size(), 2) << state.Describe();
+
+  const QString out = dir_.path() + "/read";
+  const QString failure =
+      RunTool("xorriso", {"-abort_on", "FAILURE", "-indev", ExportDisc(), "-osirrox", "on", "-extract", "/burn", out});
+  ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+  EXPECT_EQ(TreeDigests(out), TreeDigests(src_ + "burn"));
+}
+
+TEST_F(CommandWordsTest, BurnImageBurnsOneImageAndNothingForTwo) {
+  Insert("dvd+r");
+  MakeFile("image/file.bin", Noise(200000, 11));
+  const QString image = src_ + "one.iso", other = src_ + "two.iso";
+  for (const QString& path : {image, other}) {
+    const QString failure = RunTool("xorriso", {"-as", "mkisofs", "-quiet", "-o", path, src_ + "image"});
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+  }
+  StartFirst({});
+
+  SetAnswers({"yes"});
+  const QString two = MakeList("two.lst", {image, other});
+  HandOver({"BISO", two});
+  EXPECT_FALSE(QFile::exists(two));
+  TState state = State();
+  EXPECT_TRUE(state.Questions.isEmpty()) << state.Describe();
+  EXPECT_FALSE(state.Running);
+  EXPECT_TRUE(Drive().Info().medium.IsBlank());
+
+  const QString one = MakeList("one.lst", {image});
+  HandOver({"BISO", one});
+  EXPECT_FALSE(QFile::exists(one));
+  state = WaitForState([](const TState& s) { return s.DataBurns == 1 && !s.Running; });
+  ASSERT_EQ(state.DataBurns, 1) << state.Describe();
+  EXPECT_EQ(state.Questions.size(), 1);
+  QFile original(image), disc(ExportDisc());
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly) && disc.open(QIODevice::ReadOnly));
+  EXPECT_EQ(disc.read(original.size()), original.readAll());
+}
+
+}  // namespace
