@@ -188,13 +188,9 @@ int BuildIso(CommandContext& ctx) {
     }
   }
 
-  if (o.volumeId) {
-    burner.SetVolumeID(*o.volumeId);
-  } else {
-    const ConfiguredLabel label = ReadConfiguredLabel();
-    if (!label.note.empty() && !o.quiet) ctx.err << "qvr build-iso: " << label.note << "\n";
-    burner.SetVolumeID(ExpandVolumeLabel(label, burner));
-  }
+  NameVolume(burner, o.volumeId, [&](const std::string& note) {
+    if (!o.quiet) ctx.err << "qvr build-iso: " << note << "\n";
+  });
   burner.PrepareImage();
   std::mutex m;
   std::condition_variable cv;

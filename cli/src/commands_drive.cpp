@@ -472,13 +472,7 @@ int Burn(CommandContext& ctx) {
     std::string error;
     if (!walker.AddPath(p, &error)) return Fail(ctx, "burn", error);
   }
-  if (o.volumeId) {
-    burner.SetVolumeID(*o.volumeId);
-  } else {
-    const ConfiguredLabel label = ReadConfiguredLabel();
-    if (!label.note.empty()) ctx.err << "qvr burn: " << label.note << "\n";
-    burner.SetVolumeID(ExpandVolumeLabel(label, burner));
-  }
+  NameVolume(burner, o.volumeId, [&ctx](const std::string& note) { ctx.err << "qvr burn: " << note << "\n"; });
   burner.PrepareImage();
   const uint32_t needed = burner.GetImageSectors(), free = burner.GetFreeBlocks();
   if (needed > free && !o.overburn)

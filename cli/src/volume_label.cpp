@@ -25,7 +25,11 @@ bool LoadTable(config::TConfigTable& table, config::TConfigLoadResult& result) {
   return result == config::TConfigLoadResult::Loaded;
 }
 
-}  // namespace
+struct ConfiguredLabel {
+  std::string labelTemplate;
+  int counter = 1;
+  std::string note;  // set when a configuration file exists but could not be read
+};
 
 ConfiguredLabel ReadConfiguredLabel() {
   config::TQvrSettings settings = config::DefaultSettings(Environment());
@@ -49,6 +53,19 @@ std::string ExpandVolumeLabel(const ConfiguredLabel& label, const data::TDiscBur
     values.Locale = QLocale::c();
   }
   return label::ExpandLabelTemplate(QString::fromStdString(label.labelTemplate), values).toStdString();
+}
+
+}  // namespace
+
+void NameVolume(data::TDiscBurner& burner, const std::optional<std::string>& given,
+                const std::function<void(const std::string&)>& note) {
+  if (given) {
+    burner.SetVolumeID(*given);
+    return;
+  }
+  const ConfiguredLabel label = ReadConfiguredLabel();
+  if (!label.note.empty()) note(label.note);
+  burner.SetVolumeID(ExpandVolumeLabel(label, burner));
 }
 
 bool AdvanceLabelCounter(std::string& error) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -108,6 +109,18 @@ TEST_F(ConfiguredLabel, WithoutAConfigurationTheBuiltInTemplateNamesTheVolume) {
   const ScopedEnv epoch("SOURCE_DATE_EPOCH", "1600000000");  // 2020-09-13 12:26:40 UTC
   EXPECT_EQ(Build().second, "Disc 1 130920");
   EXPECT_FALSE(fs::exists(Config())) << "reading the configuration must not create it";
+}
+
+TEST_F(ConfiguredLabel, AnUnreadableConfigurationIsNamedAndLeftAsItIs) {
+  std::ofstream(Config()) << "not a configuration database";
+  const ScopedEnv epoch("SOURCE_DATE_EPOCH", "1600000000");
+  std::ostringstream out, err;
+  const std::string image = (dir_ / "out.iso").string();
+  ASSERT_EQ(qvr::cli::Run({"build-iso", "-o", image, (dir_ / "src").string()}, out, err), 0) << err.str();
+  EXPECT_NE(err.str().find("cannot read " + Config().string()), std::string::npos) << err.str();
+  EXPECT_EQ(JolietVolumeName(image), "Disc 1 130920");
+  std::ifstream in(Config());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a configuration database");
 }
 
 TEST_F(ConfiguredLabel, TheConfiguredTemplateAndCounterNameTheVolume) {
