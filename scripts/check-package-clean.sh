@@ -17,6 +17,7 @@ deb=${1:-$(ls -t build/quorvella_*_*.deb 2>/dev/null | head -1)}
 mirror=${QVR_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 
 root=$(mktemp -d /var/tmp/qvr-clean.XXXXXX)
+chmod 755 "$root"  # the root of the new system, which every user must be able to enter
 cleanup() {
   umount "$root/proc" 2>/dev/null || true
   rm -rf --one-file-system "$root"
