@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "FormMasterQVR.h"
-#include "compilation/label_template.h"
+#include "label/label_template.h"
 #include "compilation/size_text.h"
 #include "current_disc.h"
 #include "small/FormDrop.h"
@@ -127,12 +127,12 @@ void TFormMasterQVR::UpdateDropWindowTotals() {
 }
 
 QString TFormMasterQVR::ExpandLabelTemplate(const QString& label_template) const {
-  return qvr::app::ExpandLabelTemplate(label_template, {Config.DataVolumeIncrement, Queue.FileCount, Queue.FolderCount,
+  return qvr::label::ExpandLabelTemplate(label_template, {Config.DataVolumeIncrement, Queue.FileCount, Queue.FolderCount,
                                                         QDateTime::currentDateTime(), QLocale()});
 }
 
 QString TFormMasterQVR::ExpandAudioLabelTemplate(const QString& label_template) const {
-  return qvr::app::ExpandLabelTemplate(label_template, {Config.AudioVolumeIncrement, Queue.FileCount,
+  return qvr::label::ExpandLabelTemplate(label_template, {Config.AudioVolumeIncrement, Queue.FileCount,
                                                         Queue.FolderCount, QDateTime::currentDateTime(), QLocale()});
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -23,6 +24,8 @@
 #include "qvr/data/source_tree.h"
 #include "qvr/data/text.h"
 #include "help_texts.h"
+#include "reproducible_build.h"
+#include "volume_label.h"
 
 namespace qvr::cli {
 
@@ -34,7 +37,7 @@ using data::TDirEntry;
 
 struct Options {
   std::string output;
-  std::string volumeId;
+  std::optional<std::string> volumeId;  // none: the configured label template
   bool joliet = true, iso1999 = false, udf = false, rock = false, reproducible = false, quiet = false;
   std::string boot;
   std::string md5List;
@@ -62,7 +65,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::ostream
     if (a == "-o" || a == "--output") {
       if (!value(o.output)) return false;
     } else if (a == "--volume-id") {
-      if (!value(o.volumeId)) return false;
+      if (!value(o.volumeId.emplace())) return false;
     } else if (a == "--boot") {
       if (!value(o.boot)) return false;
     } else if (a == "--md5-list") {
@@ -150,16 +153,10 @@ bool WriteDigestList(TDiscBurner& burner, const std::string& file, std::string& 
 int BuildIso(CommandContext& ctx) {
   Options o;
   if (!ParseOptions(ctx.args, o, ctx.err)) return 2;
-  int64_t sourceDateEpoch = 0;
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
-    char* end = nullptr;
-    const long long seconds = std::strtoll(epoch, &end, 10);
-    if (*end != '\0' || seconds <= 0) {
-      ctx.err << "qvr build-iso: SOURCE_DATE_EPOCH must be a positive number of seconds\n";
-      return 2;
-    }
-    sourceDateEpoch = seconds;
-    o.reproducible = true;
+  Reproducibility reproducible;
+  if (std::string error; !ReadReproducibility(o.reproducible, reproducible, error)) {
+    ctx.err << "qvr build-iso: " << error << "\n";
+    return 2;
   }
 
   TDiscBurner burner;
@@ -167,11 +164,9 @@ int BuildIso(CommandContext& ctx) {
   burner.ISO9660v1999FS = o.iso1999;
   burner.UDFBridge = o.udf;
   burner.RockRidge = o.rock;
-  burner.Reproducible = o.reproducible;
+  ApplyReproducibility(reproducible, burner);
   burner.DigestWhileWriting = !o.md5List.empty();
-  burner.SourceDateEpoch = sourceDateEpoch;
   burner.SetCacheSize(o.cacheMiB);
-  burner.SetVolumeID(o.volumeId);
   burner.ClearAll();
   if (!o.boot.empty()) {
     burner.SetBootImage(o.boot);
@@ -193,6 +188,9 @@ int BuildIso(CommandContext& ctx) {
     }
   }
 
+  NameVolume(burner, o.volumeId, [&](const std::string& note) {
+    if (!o.quiet) ctx.err << "qvr build-iso: " << note << "\n";
+  });
   burner.PrepareImage();
   std::mutex m;
   std::condition_variable cv;

@@ -36,6 +36,8 @@
 #include "qvr/data/source_tree.h"
 #include "qvr/data/text.h"
 #include "help_texts.h"
+#include "reproducible_build.h"
+#include "volume_label.h"
 
 namespace qvr::cli {
 
@@ -313,7 +315,7 @@ const char kBurnUsage[] =
     "--verify compares the disc with digests taken while burning; --verify-sources reads the sources again.\n";
 
 struct BurnOptions {
-  std::string volumeId;
+  std::optional<std::string> volumeId;  // none: the configured label template
   bool finalize = false, joliet = true, testWrite = false, verify = false, overburn = false;
   bool rock = false, verifySources = false;
   std::optional<int> importSession;  // 0 = last
@@ -334,7 +336,7 @@ bool ParseBurn(const std::vector<std::string>& args, BurnOptions& o, std::ostrea
     };
     std::string v;
     if (a == "--volume-id") {
-      if (!value(o.volumeId)) return false;
+      if (!value(o.volumeId.emplace())) return false;
     } else if (a == "--finalize") {
       o.finalize = true;
     } else if (a == "--no-joliet") {
@@ -436,6 +438,11 @@ int Burn(CommandContext& ctx) {
   if (!TakeDriveOption(ctx.args, d, ctx.err, "burn")) return 2;
   BurnOptions o;
   if (!ParseBurn(d.rest, o, ctx.err)) return 2;
+  Reproducibility reproducible;
+  if (std::string error; !ReadReproducibility(false, reproducible, error)) {
+    ctx.err << "qvr burn: " << error << "\n";
+    return 2;
+  }
   TDiscBurner burner;
   if (!OpenDrive(ctx, "burn", burner, d.drive)) return 1;
   const uint8_t media = burner.GetMediaType();
@@ -443,6 +450,7 @@ int Burn(CommandContext& ctx) {
   if (!burner.IsDiscWritable()) return Fail(ctx, "burn", "the " + data::MediaTypeName(media) + " cannot be written");
   burner.JolietFileSystem = o.joliet;
   burner.RockRidge = o.rock;
+  ApplyReproducibility(reproducible, burner);
   burner.DigestWhileWriting = !o.verifySources;
   burner.FinalizeDisc = o.finalize;
   burner.TestWrite = o.testWrite;
@@ -464,7 +472,7 @@ int Burn(CommandContext& ctx) {
     std::string error;
     if (!walker.AddPath(p, &error)) return Fail(ctx, "burn", error);
   }
-  burner.SetVolumeID(o.volumeId);
+  NameVolume(burner, o.volumeId, [&ctx](const std::string& note) { ctx.err << "qvr burn: " << note << "\n"; });
   burner.PrepareImage();
   const uint32_t needed = burner.GetImageSectors(), free = burner.GetFreeBlocks();
   if (needed > free && !o.overburn)
@@ -480,7 +488,12 @@ int Burn(CommandContext& ctx) {
     return 1;
   }
   const int result = FinishBurn(ctx, burner, done, media, {o.testWrite, o.finalize});
-  if (result != 0 || !o.verify || o.testWrite) return result;
+  if (result != 0 || o.testWrite) return result;
+  // The disc is written: the next label gets the next number, as in the
+  // desktop program. A counter that cannot be saved does not undo the burn.
+  if (std::string error; !AdvanceLabelCounter(error))
+    ctx.err << "qvr burn: the label counter was not advanced: " << error << "\n";
+  if (!o.verify) return result;
   return Verify(ctx, burner);
 }
 

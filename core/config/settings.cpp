@@ -246,7 +246,7 @@ TQvrSettings DefaultSettings(const TConfigEnvironment& env) {
   return settings;
 }
 
-void LoadSettings(const TConfigTable& table, const TConfigEnvironment& env, TQvrSettings& settings) {
+void ReadSettings(const TConfigTable& table, const TConfigEnvironment& env, TQvrSettings& settings) {
   settings.HasWindowTop = false;
   for (const TConfigKey& key : ConfigKeys(env)) {
     std::string text;
@@ -263,7 +263,10 @@ void LoadSettings(const TConfigTable& table, const TConfigEnvironment& env, TQvr
   }
   if (settings.DataCacheSizeMB < 16) settings.DataCacheSizeMB = 16;
   if (settings.AudioCacheSizeMB < 16) settings.AudioCacheSizeMB = 16;
+}
 
+void LoadSettings(const TConfigTable& table, const TConfigEnvironment& env, TQvrSettings& settings) {
+  ReadSettings(table, env, settings);
   // An empty folder would mean "/", which must never be swept of WAV files.
   std::string wav = settings.WavFolder.empty() ? DefaultWavFolder(env) : settings.WavFolder;
   if (wav.back() != '/') wav.push_back('/');

@@ -161,8 +161,11 @@ std::vector<TConfigKey> ConfigKeys(const TConfigEnvironment& env);
 TQvrSettings DefaultSettings(const TConfigEnvironment& env);
 
 // Applies every key of the table to `settings`, each with its default when
-// missing (LoadConfiguration without the window's own part). Creates the WAV
-// folder in use.
+// missing; touches nothing on disk (the qvr tool reads the settings this way).
+void ReadSettings(const TConfigTable& table, const TConfigEnvironment& env, TQvrSettings& settings);
+
+// ReadSettings, then makes sure the WAV folder in use exists
+// (LoadConfiguration without the window's own part).
 void LoadSettings(const TConfigTable& table, const TConfigEnvironment& env, TQvrSettings& settings);
 
 // Writes every key of `settings` into the table, in key order.

@@ -147,19 +147,21 @@ std::u16string TDiscBurner::GetFileName(int index) const {
   return tree_.Files()[static_cast<std::size_t>(index)]->LongName;
 }
 
+int64_t TDiscBurner::ReproducibleTime() const {
+  if (!Reproducible) return 0;
+  if (SourceDateEpoch > 0) return SourceDateEpoch;
+  int64_t newest = 1;
+  for (const auto& e : tree_.Files()) newest = std::max(newest, e->ModifySeconds);
+  return newest;
+}
+
 ImageOptions TDiscBurner::Options() const {
   ImageOptions o;
   o.joliet = JolietFileSystem;
   o.iso1999 = ISO9660v1999FS;
   o.udf = UDFBridge;
   o.rockRidge = RockRidge;
-  if (Reproducible) {
-    o.fixedTime = SourceDateEpoch;
-    if (o.fixedTime <= 0) {
-      o.fixedTime = 1;
-      for (const auto& e : tree_.Files()) o.fixedTime = std::max(o.fixedTime, e->ModifySeconds);
-    }
-  }
+  o.fixedTime = ReproducibleTime();
   o.volumeId = volumeId_;
   o.volumeId16 = volumeId16_;
   o.bootImagePath = bootImagePath_;

@@ -1,7 +1,10 @@
 #include "qvr/data/udf_bridge.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "qvr/data/byte_fields.h"
 
@@ -15,6 +18,19 @@ uint32_t IdentifierLength(const TFileEntry& child) {
 }
 
 constexpr uint32_t kParentIdentifierLength = 40;
+
+// Where a File Entry's allocation descriptors (or embedded data) begin.
+constexpr uint32_t kFileEntryHeader = 176;
+
+// The path components of a symbolic link kept as a link (the Rock Ridge
+// option keeps links; without it they are followed). False for any other
+// entry, and for a target too long to be embedded in the File Entry: such a
+// link stays an empty file in the UDF view, as it was before links were kept.
+bool LinkComponents(const TFileEntry& e, std::vector<uint8_t>& out) {
+  if (!S_ISLNK(e.Posix.mode) || e.Posix.linkTarget.empty()) return false;
+  return udf::PathComponents(e.Posix.linkTarget, out) && !out.empty() &&
+         out.size() <= kSectorBytes - kFileEntryHeader;
+}
 
 }  // namespace
 
@@ -96,17 +112,22 @@ void UdfBridge::Finish(uint32_t fileDataStart, uint32_t lastSector) {
 void UdfBridge::WriteFileEntry(uint8_t* d, const Item& item) const {
   std::memset(d, 0, kSectorBytes);
   const bool isDir = item.kind == ItemKind::DirectoryEntry;
-  const uint64_t length = isDir ? item.dir->UDFIdentifierBytes : item.file->Size;
-  // ICB tag: strategy 4, one entry, file type, short allocation descriptors.
+  std::vector<uint8_t> link;
+  const bool isLink = !isDir && LinkComponents(*item.file, link);
+  const uint64_t length = isDir ? item.dir->UDFIdentifierBytes : isLink ? link.size() : item.file->Size;
+  // ICB tag: strategy 4, one entry, file type (4 directory, 5 file, 12
+  // symbolic link), short allocation descriptors or, for a link, its path
+  // components embedded in the entry.
   Put16LE(d + 20, 4);
   Put16LE(d + 24, 1);
-  d[27] = isDir ? 4 : 5;
+  d[27] = isDir ? 4 : isLink ? 12 : 5;
+  if (isLink) Put16LE(d + 34, 3);
   Put32LE(d + 36, 0xFFFFFFFF);
   Put32LE(d + 40, 0xFFFFFFFF);
   Put32LE(d + 44, 0x14A5);
   Put16LE(d + 48, isDir ? item.dir->UDFLinkCount : 1);
   Put64LE(d + 56, length);
-  Put64LE(d + 64, SectorsFor(length));
+  Put64LE(d + 64, isLink ? 0 : SectorsFor(length));
   // Access, modification and attribute times: the entry's own, so that the
   // UDF view dates a file as the ISO 9660 and Joliet views do. The root has
   // no entry of its own and carries the recording time.
@@ -125,7 +146,13 @@ void UdfBridge::WriteFileEntry(uint8_t* d, const Item& item) const {
   Put32LE(d + 108, 1);
   udf::PutImplementationId(d + 128);
   Put64LE(d + 160, item.uniqueId);
-  Put32LE(d + 172, kSectorBytes - 176);
+  if (isLink) {
+    Put32LE(d + 172, static_cast<uint32_t>(link.size()));
+    std::memcpy(d + kFileEntryHeader, link.data(), link.size());
+    udf::FinishTag(d, udf::kFileEntry, kFileEntryHeader - 16 + static_cast<uint32_t>(link.size()), Block(item.sector));
+    return;
+  }
+  Put32LE(d + 172, kSectorBytes - kFileEntryHeader);
 
   uint32_t block = 0;
   if (isDir) {
@@ -134,7 +161,7 @@ void UdfBridge::WriteFileEntry(uint8_t* d, const Item& item) const {
     block = item.file->ExtentIsAbsolute ? item.file->Extent - kPartitionStart
                                         : Block(fileDataStart_ + item.file->Extent);
   }
-  uint8_t* ad = d + 176;
+  uint8_t* ad = d + kFileEntryHeader;
   uint64_t remaining = length;
   do {
     const auto piece = static_cast<uint32_t>(std::min<uint64_t>(remaining, kMaxShortAdBytes));

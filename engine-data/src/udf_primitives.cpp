@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "qvr/data/byte_fields.h"
+#include "qvr/data/text.h"
 
 namespace qvr::data::udf {
 
@@ -105,6 +106,35 @@ void PutLongAd(uint8_t* p, uint32_t length, uint32_t block) {
   std::memset(p, 0, 16);
   Put32LE(p, length);
   Put32LE(p + 4, block);
+}
+
+bool PathComponents(std::string_view utf8Target, std::vector<uint8_t>& out) {
+  out.clear();
+  auto component = [&out](uint8_t type, std::u16string_view name) {
+    const bool narrow = std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x100; });
+    const std::size_t length = name.empty() ? 0 : 1 + name.size() * (narrow ? 1 : 2);
+    if (length > 255) return false;
+    out.insert(out.end(), {type, static_cast<uint8_t>(length), 0, 0});
+    if (name.empty()) return true;
+    out.push_back(narrow ? 8 : 16);
+    for (const char16_t c : name) {
+      if (!narrow) out.push_back(static_cast<uint8_t>(c >> 8));
+      out.push_back(static_cast<uint8_t>(c));
+    }
+    return true;
+  };
+  if (!utf8Target.empty() && utf8Target.front() == '/') component(2, {});
+  std::size_t pos = 0;
+  while (pos < utf8Target.size()) {
+    std::size_t end = utf8Target.find('/', pos);
+    if (end == std::string_view::npos) end = utf8Target.size();
+    const std::string_view part = utf8Target.substr(pos, end - pos);
+    pos = end + 1;
+    if (part.empty()) continue;
+    const bool ok = part == ".." ? component(3, {}) : part == "." ? component(4, {}) : component(5, Utf8ToUtf16(part));
+    if (!ok) return false;
+  }
+  return true;
 }
 
 }  // namespace qvr::data::udf

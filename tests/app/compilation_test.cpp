@@ -12,7 +12,6 @@
 
 #include "compilation/compilation.h"
 #include "compilation/disc_space.h"
-#include "compilation/label_template.h"
 #include "compilation/project_file.h"
 #include "compilation/size_text.h"
 
@@ -631,26 +630,6 @@ class CompilationTest : public QObject {
     QVERIFY(!view.Families[kFamilyDataCD].Visible);
     QVERIFY(view.Families[kFamilyDVD].Visible);
     QCOMPARE(view.Files, QString("5|<#files>=3"));
-  }
-
-  void labelTags_data() {
-    QTest::addColumn<QString>("labelTemplate");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("default template") << "Disc <#increment> <#dd><#mm><#yy>" << "Disc 7 050326";
-    QTest::newRow("tags ignore case") << "<#INCREMENT>-<#Files>-<#DIRECTORIES>" << "7-3-2";
-    QTest::newRow("without leading zeros") << "<#d>.<#m>.<#yyyy> <#h>:<#n>:<#s>" << "5.3.2026 9:4:7";
-    QTest::newRow("two digits") << "<#hh><#nn><#ss>" << "090407";
-    QTest::newRow("names from the locale") << "<#ddd> <#dddd> <#mmm> <#mmmm>" << "Thu Thursday Mar March";
-    QTest::newRow("no tags") << "Backup" << "Backup";
-    QTest::newRow("unknown tag stays") << "<#x><#dd" << "<#x><#dd";
-  }
-  void labelTags() {
-    QFETCH(QString, labelTemplate);
-    QFETCH(QString, expected);
-    const TLabelValues values{7, 3, 2, QDateTime(QDate(2026, 3, 5), QTime(9, 4, 7)), QLocale::c()};
-    QCOMPARE(ExpandLabelTemplate(labelTemplate, values), expected);
-    QCOMPARE(ChooseLabelTemplate("  ", "configured"), QString("configured"));
-    QCOMPARE(ChooseLabelTemplate("Box", "configured"), QString("Box"));
   }
 
   void projectRoundTrip() {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "config/config_file.h"
+#include "config/config_keys.h"
 #include "crafted_disc.h"
 #include "test_support.h"
 
@@ -104,6 +107,64 @@ TEST_F(QvrDrive, DigestListFromTheImageChecksTheDiscLater) {
   WriteFile(src_ / "garbage.md5", "not a digest list\n");
   EXPECT_EQ(Qvr("verify --md5-list " + Quote(src_ / "garbage.md5")).code, 1);
   EXPECT_EQ(Qvr("verify").code, 2);
+}
+
+// The disc's name comes from the desktop program's label template; a burn
+// that wrote a disc uses up the counter's number, a test write does not.
+TEST_F(QvrDrive, BurnNamesTheDiscFromTheConfiguredTemplateAndAdvancesItsCounter) {
+  const std::string config = home_ / config::kConfigFileName;
+  config::TConfigTable table;
+  table.WriteConfigValue(config::kKeyDataVolumeTemplate, "Backup <#increment>");
+  table.WriteConfigValue(config::kKeyDataVolumeIncrement, "7");
+  table.WriteConfigValue(config::kKeyLanguageName, "Deutsch");
+  ASSERT_TRUE(config::SaveConfigFile(config, table));
+  auto value = [&](const char* key) {
+    config::TConfigTable read;
+    std::string text;
+    EXPECT_EQ(config::LoadConfigFile(config, read), config::TConfigLoadResult::Loaded);
+    read.ReadConfigValue(key, text);
+    return text;
+  };
+  auto counter = [&] { return value(config::kKeyDataVolumeIncrement); };
+  WriteFile(src_ / "tree/a.txt", "one\n");
+  ASSERT_EQ(Qvr("vdrive insert 0 cd-r").code, 0);
+  const ToolResult burn = Qvr("burn " + Quote(src_ / "tree"));
+  ASSERT_EQ(burn.code, 0) << burn.output;
+  ASSERT_EQ(Qvr("vdrive export-iso 0 " + Quote(src_ / "disc.iso")).code, 0);
+  const std::vector<uint8_t> pvd = ReadSector(src_ / "disc.iso", 16);
+  EXPECT_EQ(std::string(pvd.begin() + 40, pvd.begin() + 48), "BACKUP 7");
+  EXPECT_EQ(counter(), "8");
+  EXPECT_EQ(value(config::kKeyLanguageName), "Deutsch") << "the other settings stay";
+
+  ASSERT_EQ(Qvr("vdrive insert 0 cd-rw").code, 0);
+  ASSERT_EQ(Qvr("burn --test-write " + Quote(src_ / "tree")).code, 0);
+  EXPECT_EQ(counter(), "8") << "a test write leaves no disc to number";
+}
+
+// burn takes SOURCE_DATE_EPOCH as build-iso does: the same tree burned twice
+// gives the same disc, dated at that time.
+TEST_F(QvrDrive, BurnsUnderSourceDateEpochGiveIdenticalDiscs) {
+  WriteFile(src_ / "tree/b.txt", "b");
+  WriteFile(src_ / "tree/a.txt", "a");
+  WriteFile(src_ / "tree/sub/c.bin", std::string(70000, 'c'));
+  std::vector<std::vector<uint8_t>> discs;
+  for (const char* name : {"one.iso", "two.iso"}) {
+    ASSERT_EQ(Qvr("vdrive insert 0 cd-r").code, 0);
+    const ToolResult burn = RunTool("SOURCE_DATE_EPOCH=1600000000 " + Env() + Quote(qvr_) + " burn " +
+                                    Quote(src_ / "tree"));
+    ASSERT_EQ(burn.code, 0) << burn.output;
+    ASSERT_EQ(Qvr("vdrive export-iso 0 " + Quote(src_ / name)).code, 0);
+    discs.push_back(ReadBytes(src_ / name));
+    WriteFile(src_ / "tree/a.txt", "a");  // rewritten now: its time is clamped to the epoch
+  }
+  EXPECT_TRUE(discs[0] == discs[1]) << "the two discs differ";
+  // A record dated 2020-09-13 12:26:40 UTC: the files written now are clamped to the epoch.
+  const uint8_t epochDate[] = {120, 9, 13, 12, 26, 40, 0};
+  EXPECT_NE(std::search(discs[0].begin(), discs[0].end(), std::begin(epochDate), std::end(epochDate)), discs[0].end());
+  const std::vector<uint8_t> pvd = ReadSector(src_ / "one.iso", 16);
+  EXPECT_EQ(std::string(pvd.begin() + 40, pvd.begin() + 53), "DISC 1 130920") << "the built-in template";
+  EXPECT_FALSE(fs::exists(home_ / config::kConfigFileName)) << "a burn must not create a configuration file";
+  EXPECT_EQ(RunTool("SOURCE_DATE_EPOCH=soon " + Env() + Quote(qvr_) + " burn " + Quote(src_ / "tree")).code, 2);
 }
 
 TEST_F(QvrDrive, AppendingToADiscWithADamagedFileSystemWritesNothing) {

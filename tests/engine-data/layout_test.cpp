@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 
 #include "qvr/data/byte_fields.h"
 #include "qvr/data/disc_burner.h"
 #include "qvr/data/iso_writer.h"
+#include "qvr/data/source_tree.h"
 #include "qvr/data/udf_primitives.h"
 #include "test_support.h"
 
@@ -334,6 +336,94 @@ TEST(UdfBridge, IdentifiersCrossSectorsAndCarryTheirStartBlock) {
   EXPECT_EQ(Get32LE(&zeroFe[176]), 0u);
   EXPECT_EQ(Get32LE(&zeroFe[180]), 0u);
   EXPECT_EQ(l.TotalSectors % 32, 0u);
+}
+
+// One path component: type, identifier length, version 0, identifier.
+std::vector<uint8_t> Component(uint8_t type, std::vector<uint8_t> identifier = {}) {
+  std::vector<uint8_t> c = {type, static_cast<uint8_t>(identifier.size()), 0, 0};
+  c.insert(c.end(), identifier.begin(), identifier.end());
+  return c;
+}
+std::vector<uint8_t> Name8(std::string_view text) {
+  std::vector<uint8_t> id = {8};
+  id.insert(id.end(), text.begin(), text.end());
+  return id;
+}
+std::vector<uint8_t> Joined(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST(UdfBridge, LinkTargetsBecomePathComponents) {
+  const struct {
+    const char* target;
+    std::vector<uint8_t> expected;
+  } cases[] = {
+      {"sub/file.txt", Joined({Component(5, Name8("sub")), Component(5, Name8("file.txt"))})},
+      {"/etc/x", Joined({Component(2), Component(5, Name8("etc")), Component(5, Name8("x"))})},
+      {"../a//./b/", Joined({Component(3), Component(5, Name8("a")), Component(4), Component(5, Name8("b"))})},
+      // Latin-1 names take 8 bits a character, any other 16.
+      {"\xC3\xA9/\xD0\xB6", Joined({Component(5, {8, 0xE9}), Component(5, {16, 0x04, 0x36})})},
+      {"/", Component(2)},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(udf::PathComponents(c.target, out)) << c.target;
+    EXPECT_EQ(out, c.expected) << c.target;
+  }
+  std::vector<uint8_t> out;
+  EXPECT_TRUE(udf::PathComponents(std::string(254, 'n'), out)) << "254 characters fit with 8 bits each";
+  EXPECT_FALSE(udf::PathComponents("a/" + std::string(255, 'n'), out)) << "a name longer than a component";
+  EXPECT_FALSE(udf::PathComponents(std::string(128, 'n') + "\xD0\xB6", out)) << "129 wide characters";
+}
+
+// With links kept (the Rock Ridge option) the UDF tree records them as links
+// too: a File Entry of type 12 with the path components embedded in it.
+TEST(UdfBridge, KeptSymbolicLinksAreFileEntriesOfTypeTwelve) {
+  TempDir dir;
+  WriteFile(dir / "src/sub/file.txt", "data");
+  std::filesystem::create_symlink("sub/file.txt", dir / "src/link");
+  std::string far;
+  for (int i = 0; i < 100; ++i) far += "/twenty-characters-x";  // 2500 bytes of components: no room in the entry
+  std::filesystem::create_symlink(far, dir / "src/far");
+  for (const bool rock : {true, false}) {
+    SCOPED_TRACE(rock ? "links kept" : "links followed");
+    TDiscBurner burner;
+    burner.UDFBridge = true;
+    burner.RockRidge = rock;
+    burner.ClearAll();
+    SourceTreeWalker walker(burner, [](const std::string&) {});
+    std::string error;
+    ASSERT_TRUE(walker.AddPath(dir / "src", &error)) << error;
+    burner.PrepareImage();
+    const std::string image = dir / "udf.iso";
+    ASSERT_TRUE(SaveAndWait(burner, image));
+    const TDirEntry* src = burner.Tree().FindChild(burner.Tree().Root(), u"src")->Directory;
+
+    const auto fe = ReadSector(image, burner.Tree().FindChild(src, u"link")->UDFEntryLocation);
+    ASSERT_EQ(Get16LE(&fe[0]), udf::kFileEntry);
+    if (!rock) {
+      EXPECT_EQ(fe[27], 5) << "a followed link is the file it leads to";
+      EXPECT_EQ(Get32LE(&fe[56]), 4u);
+      EXPECT_EQ(burner.Tree().FindChild(src, u"far"), nullptr) << "its target does not exist";
+      continue;
+    }
+    const std::vector<uint8_t> components = Joined({Component(5, Name8("sub")), Component(5, Name8("file.txt"))});
+    const uint32_t n = static_cast<uint32_t>(components.size());
+    EXPECT_EQ(fe[27], 12) << "file type: symbolic link";
+    EXPECT_EQ(Get16LE(&fe[34]) & 7, 3) << "data embedded in the entry";
+    EXPECT_EQ(Get32LE(&fe[56]), n) << "information length";
+    EXPECT_EQ(Get32LE(&fe[64]), 0u) << "no blocks recorded";
+    EXPECT_EQ(Get32LE(&fe[172]), n) << "length of the embedded data";
+    EXPECT_EQ(std::vector<uint8_t>(fe.begin() + 176, fe.begin() + 176 + n), components);
+    EXPECT_EQ(Get16LE(&fe[10]), 160 + n) << "the tag's CRC covers the entry and its data";
+    EXPECT_EQ(Get16LE(&fe[8]), udf::Crc(&fe[16], 160 + n));
+
+    const auto farFe = ReadSector(image, burner.Tree().FindChild(src, u"far")->UDFEntryLocation);
+    EXPECT_EQ(farFe[27], 5) << "a target too long for the entry leaves an empty file";
+    EXPECT_EQ(Get32LE(&farFe[56]), 0u);
+  }
 }
 
 }  // namespace

@@ -188,6 +188,8 @@ import io
 data = io.BytesIO()
 iso.get_file_from_iso_fp(data, rr_path=sys.argv[2])
 print('DEEP', data.getvalue().decode())
+for name in ('to-file', 'to-folder', 'far', 'private.txt'):
+    print('UDF-LINK', name, iso.get_record(udf_path='/src/' + name).is_symlink())
 )";
 
 TEST_F(RockRidgeTree, PycdlibSeesPosixEntriesAndTheIsoTreeKeepsEightLevels) {
@@ -202,6 +204,8 @@ TEST_F(RockRidgeTree, PycdlibSeesPosixEntriesAndTheIsoTreeKeepsEightLevels) {
       "RR 100755 2 /src/tool-link \n",   "RR 120777 1 /src/to-folder folder\n",
       "RR 40755 2 /src/folder \n",        "RR 40755 3 /src/l1/l2/l3/l4/l5/l6/l7 \n",
       "RR 120777 1 /src/far " + LongTarget() + "\n", "DEEP twelve levels\n",
+      // The UDF view keeps the links as links too.
+      "UDF-LINK to-file True\n", "UDF-LINK to-folder True\n", "UDF-LINK far True\n", "UDF-LINK private.txt False\n",
   };
   for (const std::string& text : expected) EXPECT_NE(r.output.find(text), std::string::npos) << text << "\n" << r.output;
   // Directories on levels 2..8 below the root: paths of at most 7 components.

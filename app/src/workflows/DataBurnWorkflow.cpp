@@ -18,6 +18,7 @@
 #include "FormMasterQVR.h"
 #include "compilation/size_text.h"
 #include "discinfo/FormSessions.h"
+#include "label/label_template.h"
 #include "drive/DrivePanel.h"
 #include "progress/FormBurnInProgress.h"
 #include "qvr/data/disc_burner.h"
@@ -70,9 +71,8 @@ void TDataBurnWorkflow::LogText(int key, const QStringList& values) {
 
 QString TDataBurnWorkflow::VolumeLabel() const {
   const QString typed = form_.VolumeNameBox() ? form_.VolumeNameBox()->text() : QString();
-  return form_.ExpandLabelTemplate(typed.trimmed().isEmpty()
-                                       ? QString::fromStdString(form_.Settings().DataVolumeTemplate)
-                                       : typed);
+  return form_.ExpandLabelTemplate(
+      label::ChooseLabelTemplate(typed, QString::fromStdString(form_.Settings().DataVolumeTemplate)));
 }
 
 void TDataBurnWorkflow::ClosePrograssAndShowMain() {

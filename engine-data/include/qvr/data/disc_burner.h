@@ -73,6 +73,9 @@ class TDiscBurner {
   // folders are read in name order.
   bool Reproducible = false;
   int64_t SourceDateEpoch = 0;
+  // The time a reproducible image records (seconds since 1970 UTC), from the
+  // tree as it is now; 0 when Reproducible is off.
+  int64_t ReproducibleTime() const;
   // Each file's MD5 is taken while it streams into the image; verification
   // then reads only the disc (a source changed after the burn cannot cause a
   // false difference). Off saves the hashing where nothing will be verified.
@@ -205,6 +208,7 @@ class TDiscBurner {
   // command, reported by GetLastErrorCode when no engine error is pending.
   void RecordSenseCode(uint32_t code) { device_->LastSense.store(static_cast<uint16_t>(code)); }
   ImageTree& Tree() { return tree_; }
+  const ImageTree& Tree() const { return tree_; }
   const ImageLayout& Layout() const { return layout_; }
   EngineState& State() { return state_; }
   // Blocks until a running write job has ended.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace qvr::data::udf {
 
@@ -33,6 +34,14 @@ void PutOstaCharspec(uint8_t* p);  // type 0, "OSTA Compressed Unicode"
 void PutImplementationId(uint8_t* p);
 // long_ad: length, logical block, partition 0.
 void PutLongAd(uint8_t* p, uint32_t length, uint32_t block);
+
+// A symbolic link's target as path components (ECMA-167 4/14.16.1), each
+// type, identifier length, version 0 and identifier: a leading "/" is the
+// root (type 2), ".." and "." are types 3 and 4, any other name is type 5 in
+// compressed unicode (8 bits a character when every one fits, else 16).
+// Repeated and trailing slashes add nothing. False when a name does not fit
+// the 255 bytes of a component identifier.
+bool PathComponents(std::string_view utf8Target, std::vector<uint8_t>& out);
 
 enum TagId : uint16_t {
   kPrimaryVolume = 1,

@@ -1,12 +1,13 @@
 #pragma once
 // Volume labels from templates: tags such as <#increment> or <#dd> are
-// replaced at the moment of the burn.
+// replaced at the moment of the burn. The desktop program and the qvr tool
+// both expand the configured template through this one function.
 
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
 
-namespace qvr::app {
+namespace qvr::label {
 
 struct TLabelValues {
   int Counter = 1;      // <#increment>
@@ -24,4 +25,4 @@ inline QString ChooseLabelTemplate(const QString& box_text, const QString& confi
   return box_text.trimmed().isEmpty() ? configured : box_text;
 }
 
-}  // namespace qvr::app
+}  // namespace qvr::label

@@ -1,6 +1,6 @@
-#include "compilation/label_template.h"
+#include "label/label_template.h"
 
-namespace qvr::app {
+namespace qvr::label {
 
 QString ExpandLabelTemplate(const QString& label_template, const TLabelValues& v) {
   const QDate date = v.Now.date();
@@ -32,4 +32,4 @@ QString ExpandLabelTemplate(const QString& label_template, const TLabelValues& v
   return text;
 }
 
-}  // namespace qvr::app
+}  // namespace qvr::label
