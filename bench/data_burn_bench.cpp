@@ -1,17 +1,20 @@
 // A data burn started from the main window on the virtual recorder, as the
 // user starts it: the tree PATH is added to the compilation, the burn is
-// started and every question answered Yes. Reports the wall time from the
+// started and every question answered Yes. With --audio the files of PATH
+// are burnt as an audio CD instead ("Burn Audio": decoding, then the burn),
+// which shows how the window's thread fares while the decoder runs. Reports the wall time from the
 // start to the completion step, the largest gap between the ticks of a 10 ms
 // timer on the window's thread (the hand-over of the tree included) and the
 // peak memory of the process. Not part of the test run.
 //
-//   qvr_data_burn_bench PATH [--medium dvd+r] [--screenshots DIR]
+//   qvr_data_burn_bench PATH [--medium dvd+r] [--audio] [--screenshots DIR]
 // The program folder (QUORVELLA_HOME) must hold libwnaspi32.so and vdrive/.
 // --screenshots saves the progress window in the middle of the burn and the
 // disc information window afterwards (run under xvfb-run for real rendering).
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
@@ -28,8 +31,12 @@ int main(int argc, char** argv) {
   QStringList args = app.arguments().mid(1);
   QString medium = QStringLiteral("dvd+r"), shots;
   QString tree;
+  bool audio = false;
   for (int i = 0; i < args.size(); ++i) {
-    if (args[i] == QLatin1String("--medium") && i + 1 < args.size()) {
+    if (args[i] == QLatin1String("--audio")) {
+      audio = true;
+      if (medium == QLatin1String("dvd+r")) medium = QStringLiteral("cd-r");
+    } else if (args[i] == QLatin1String("--medium") && i + 1 < args.size()) {
       medium = args[++i];
     } else if (args[i] == QLatin1String("--screenshots") && i + 1 < args.size()) {
       shots = args[++i];
@@ -38,7 +45,7 @@ int main(int argc, char** argv) {
     }
   }
   if (tree.isEmpty()) {
-    std::fprintf(stderr, "usage: qvr_data_burn_bench PATH [--medium KIND] [--screenshots DIR]\n");
+    std::fprintf(stderr, "usage: qvr_data_burn_bench PATH [--medium KIND] [--audio] [--screenshots DIR]\n");
     return 2;
   }
   qputenv("QVR_STARTUP_ANSWERS", "ENGLISH,no");
@@ -56,7 +63,14 @@ int main(int argc, char** argv) {
   window.SetModalAnswers(answers);
   window.Settings().VerifyAfterWrite = false;
   window.show();
-  window.AddQueuePath(tree);
+  if (audio) {
+    // The tracks in name order, as a user selects them in the file window.
+    QStringList tracks;
+    for (const QString& name : QDir(tree).entryList(QDir::Files, QDir::Name)) tracks << QDir(tree).filePath(name);
+    window.AddPathList(tracks, true);
+  } else {
+    window.AddQueuePath(tree);
+  }
   QCoreApplication::processEvents();
 
   // The largest gap between ticks of a 10 ms timer while the burn runs.
@@ -69,14 +83,17 @@ int main(int argc, char** argv) {
     worst = std::max(worst, now - last);
     last = now;
   });
-  const QString done = window.GetLangText(11, 18), failed = window.GetLangText(11, 17).section("<#", 0, 0);
+  const QString done = window.GetLangText(11, audio ? 57 : 18);
+  const QString failed = window.GetLangText(11, audio ? 56 : 17).section("<#", 0, 0);
   bool shot = false;
   QTimer finish;
   finish.setInterval(5);
   QObject::connect(&finish, &QTimer::timeout, [&] {
     const QString log = window.LogHtml();
-    if (!shots.isEmpty() && !shot && window.ProgressWindow() && window.DataBurner() &&
-        window.DataBurner()->GetWrittenSectors() > window.DataBurner()->GetImageSectors() / 3) {
+    const bool midway = audio ? clock.elapsed() > 1500
+                              : window.DataBurner() &&
+                                    window.DataBurner()->GetWrittenSectors() > window.DataBurner()->GetImageSectors() / 3;
+    if (!shots.isEmpty() && !shot && window.ProgressWindow() && midway) {
       window.ProgressWindow()->Tick();
       window.ProgressWindow()->grab().save(shots + "/progress-window.png");
       shot = true;
@@ -104,7 +121,11 @@ int main(int argc, char** argv) {
     clock.start();
     ticker.start();
     finish.start();
-    window.ActionBurnExecute();
+    if (audio) {
+      window.ActionBurnAudioExecute();
+    } else {
+      window.ActionBurnExecute();
+    }
   });
   const int code = app.exec();
   window.CloseSequence();

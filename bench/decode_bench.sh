@@ -57,3 +57,20 @@ echo "60-minute compilation (7 MP3, 7 FLAC, 6 Ogg), best of three:"
 echo "  ffmpeg CLI, one file after another: ${t_ffmpeg} s"
 printf '  qvr decoder, 1 thread:  %s s  ratio %.2f (target <= 1.0)\n' "$t_one" "$(echo "$t_one / $t_ffmpeg" | bc -l)"
 printf '  qvr decoder, %d threads: %s s  ratio %.2f (target <= 0.6)\n' "$cores" "$t_all" "$(echo "$t_all / $t_ffmpeg" | bc -l)"
+
+# The same files burnt from the main window ("Burn Audio" on the virtual
+# recorder at time scale 0): the largest stall of the window's thread while
+# they are decoded and burnt.
+window_bench=$(dirname "$bench")/qvr_data_burn_bench
+[ -x "$window_bench" ] || window_bench=$(dirname "$bench")/../bin/qvr_data_burn_bench
+if [ -x "$window_bench" ]; then
+  home="$work/home"
+  mkdir -p "$home/vdrive"
+  printf '[settings]\ntime_scale=0\n[drive0]\nvendor=QVR\n' > "$home/vdrive/drives.ini"
+  ln -sf "$(cd "$(dirname "$window_bench")" && pwd)/libwnaspi32.so" "$home/libwnaspi32.so"
+  out=$(QUORVELLA_HOME="$home" QVR_WAIT_SCALE=0.001 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
+        "$window_bench" "$work/src" --audio)
+  echo "  Burn Audio from the window: $(echo "$out" | awk '/burn_seconds/ {print $2}') s," \
+       "largest stall of the window's thread $(echo "$out" | awk '/ui_max_gap_ms/ {print $2}') ms (target <= 50)," \
+       "$(echo "$out" | awk '/result/ {print $2}')"
+fi
