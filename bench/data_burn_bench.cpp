@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   QTimer finish;
   finish.setInterval(5);
   QObject::connect(&finish, &QTimer::timeout, [&] {
-    const QString log = window.LogHtml();
+    const QString log = window.PendingLog() + window.LogHtml();
     const bool midway = audio ? clock.elapsed() > 1500
                               : window.DataBurner() &&
                                     window.DataBurner()->GetWrittenSectors() > window.DataBurner()->GetImageSectors() / 3;
@@ -99,6 +99,8 @@ int main(int argc, char** argv) {
       shot = true;
     }
     if (!log.contains(done + "<br>") && !log.contains(failed)) return;
+    // Leaving (quit closes the window) without saving the compilation the run made.
+    window.SetConfirmAnswerer([](const QString&, const QString&, bool&) { return TWarningAnswer::No; });
     finish.stop();
     ticker.stop();
     const double seconds = clock.elapsed() / 1000.0;
@@ -116,6 +118,12 @@ int main(int argc, char** argv) {
     } else {
       app.quit();
     }
+  });
+  // A burn that never ends (a question nobody answers, a stuck drive) ends
+  // the run with the log, rather than hanging the benchmark.
+  QTimer::singleShot(30 * 60 * 1000, [&] {
+    std::fprintf(stderr, "no end after 30 minutes; the log:\n%s\n", qPrintable(window.PendingLog() + window.LogHtml()));
+    app.exit(1);
   });
   QTimer::singleShot(0, [&] {
     clock.start();

@@ -134,7 +134,7 @@ class AudioBurnWindowTest : public QObject {
     }
     QCOMPARE(window_->Settings().AudioBurnCount, burns + 1);
     QCOMPARE(window_->Settings().AudioVolumeIncrement, label + 1);
-    QCOMPARE(QDir(wav_folder).entryList(QDir::Files), QStringList{"mine.wav"});
+    QTRY_COMPARE(QDir(wav_folder).entryList(QDir::Files), QStringList{"mine.wav"});
   }
 
   // Titles from the files' tags and the disc title and performer of the
@@ -250,7 +250,7 @@ class AudioBurnWindowTest : public QObject {
     // Text 56 ("done with error") begins with text 57 ("done"): the line must not end there.
     QVERIFY2(!Log().contains(window_->GetLangText(11, 57) + "<br>"), qPrintable("reported as done: " + Log().right(3000)));
     QCOMPARE(window_->Settings().AudioBurnCount, burns);
-    QCOMPARE(WavesLeft(), QStringList());
+    QTRY_COMPARE(WavesLeft(), QStringList());
     if (during_burn) {
       QVERIFY2(Log().contains(Head(56)), qPrintable(Log().right(2000)));
     } else {

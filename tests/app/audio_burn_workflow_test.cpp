@@ -3,6 +3,8 @@
 // its questions.
 
 #include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
 
 #include <QApplication>
 #include <QDir>
@@ -123,6 +125,12 @@ class AudioBurnWorkflowTest : public testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
+  // The job's WAVE files are removed on a thread of their own after it ends:
+  // waits up to 10 s for `expected`, then returns what is there.
+  std::vector<std::string> FilesAfterCleaning(const fs::path& folder, const std::vector<std::string>& expected = {}) {
+    for (int i = 0; i < 1000 && FilesIn(folder) != expected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return FilesIn(folder);
+  }
 
   static inline TempFolder* home_ = nullptr;
   // A WAVE folder of each test's own.
@@ -162,7 +170,7 @@ TEST_F(AudioBurnWorkflowTest, BurnsMixedFormatsAndAPlaylistAndCleansOnlyItsOwnFi
   ASSERT_FALSE(host_.positions.empty());
   EXPECT_TRUE(std::is_sorted(host_.positions.begin(), host_.positions.end()));
   EXPECT_EQ(host_.positions.back(), 300);
-  EXPECT_EQ(FilesIn(wav_folder_), std::vector<std::string>{"keep me.wav"});
+  EXPECT_EQ(FilesAfterCleaning(wav_folder_, {"keep me.wav"}), std::vector<std::string>{"keep me.wav"});
 
   const std::string cue = (home_->path / "disc.cue").string();
   ASSERT_EQ(Qvr("vdrive export-cue 0 '" + cue + "'").rc, 0);
@@ -217,7 +225,7 @@ TEST_F(AudioBurnWorkflowTest, AnUndecodableSourceIsNamedAndNothingIsBurned) {
   EXPECT_NE(host_.error.indexOf("cover.ogg"), -1);
   EXPECT_FALSE(host_.burn_shown);
   EXPECT_NE(Qvr("vdrive status 0").output.find("state: blank"), std::string::npos);
-  EXPECT_TRUE(FilesIn(wav_folder_).empty());
+  EXPECT_TRUE(FilesAfterCleaning(wav_folder_).empty());
 }
 
 TEST_F(AudioBurnWorkflowTest, AbortDuringConversionAndDuringTheBurn) {
@@ -230,7 +238,7 @@ TEST_F(AudioBurnWorkflowTest, AbortDuringConversionAndDuringTheBurn) {
   EXPECT_FALSE(host_.burned);
   EXPECT_EQ(host_.error, "");
   EXPECT_LT(host_.positions.back(), 100) << "stopped part-way";
-  EXPECT_TRUE(FilesIn(wav_folder_).empty());
+  EXPECT_TRUE(FilesAfterCleaning(wav_folder_).empty());
   EXPECT_NE(Qvr("vdrive status 0").output.find("state: blank"), std::string::npos);
 
   host_.on_conversion = nullptr;
@@ -241,7 +249,7 @@ TEST_F(AudioBurnWorkflowTest, AbortDuringConversionAndDuringTheBurn) {
   EXPECT_TRUE(host_.burned);
   EXPECT_EQ(host_.error, "OPERATION ABORTED BY USER");
   EXPECT_TRUE(host_.Logged("s11k56"));
-  EXPECT_TRUE(FilesIn(wav_folder_).empty());
+  EXPECT_TRUE(FilesAfterCleaning(wav_folder_).empty());
 }
 
 // The progress window's audio side: the conversion gauge, then the burner's

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <cmath>
 #include <sys/statvfs.h>
+#include <utility>
 #include <vector>
 
 #include "qvr/audio/cue_burner.h"
@@ -48,6 +49,7 @@ TAudioBurnWorkflow::~TAudioBurnWorkflow() {
   }
   burner_.OnWriteDone = nullptr;
   CleanWaves();
+  if (cleaner_.joinable()) cleaner_.join();
 }
 
 void TAudioBurnWorkflow::LogText(int key, const QStringList& values) { host_.Log(host_.Text(11, key, values)); }
@@ -131,11 +133,19 @@ bool TAudioBurnWorkflow::Start(const QStringList& entries, const TAudioBurnSetti
       for (double s : shares) sum += s;
       const int position = static_cast<int>(sum * 100);
       const QString file = QFileInfo(QFile::decodeName(sources[index].c_str())).fileName();
+      std::lock_guard lock(progress_mutex_);
+      latest_progress_ = {position, files * 100, file};
+      if (progress_posted_) return;
+      progress_posted_ = true;
       QMetaObject::invokeMethod(
           this,
-          [this, position, files, file] {
-            conversion_ = {position, files * 100, file};
-            host_.ShowConversion(position, files * 100, file);
+          [this] {
+            {
+              std::lock_guard lock(progress_mutex_);
+              conversion_ = latest_progress_;
+              progress_posted_ = false;
+            }
+            host_.ShowConversion(conversion_.position, conversion_.maximum, conversion_.file);
           },
           Qt::QueuedConnection);
     };
@@ -145,6 +155,13 @@ bool TAudioBurnWorkflow::Start(const QStringList& entries, const TAudioBurnSetti
           this, [this, name] { host_.Log(host_.Text(12, 20, {Value("file", name)})); }, Qt::QueuedConnection);
     };
     auto outcome = std::make_shared<audio::decoder::BatchOutcome>(audio::decoder::DecodeBatch(sources, folder, control));
+    source_tags_.clear();
+    if (outcome->ok && !outcome->cancelled) {
+      for (const std::string& source : sources) {
+        const audio::decoder::AudioTags tags = audio::decoder::ReadAudioTags(source);
+        source_tags_.emplace_back(tags.title, tags.performer);
+      }
+    }
     QMetaObject::invokeMethod(this, [this, outcome] { ConversionDone(*outcome); }, Qt::QueuedConnection);
   });
   return true;
@@ -257,8 +274,12 @@ void TAudioBurnWorkflow::BurnStep() {
     burner_.AddTrack(audio::TTrackType::ttAudio);
     burner_.AddIndex(0, 0, 0);
     burner_.SetPregap(pregap);
-    const audio::decoder::AudioTags tags = audio::decoder::ReadAudioTags(QFile::encodeName(sources_[i]).toStdString());
-    burner_.TrackTexts.push_back({tags.title, tags.performer});
+    if (static_cast<std::size_t>(i) < source_tags_.size()) {
+      burner_.TrackTexts.push_back({source_tags_[i].first, source_tags_[i].second});
+    } else {
+      const audio::decoder::AudioTags tags = audio::decoder::ReadAudioTags(QFile::encodeName(sources_[i]).toStdString());
+      burner_.TrackTexts.push_back({tags.title, tags.performer});
+    }
   }
   burner_.CDTitle = settings_.title.toStdString();
   burner_.CDPerformer = settings_.performer.toStdString();
@@ -305,10 +326,15 @@ void TAudioBurnWorkflow::JobDone(const QString& error) {
   host_.Finished(true, {});
 }
 
-// Removes the WAVE files this job wrote, and no other file.
+// Removes the WAVE files this job wrote, and no other file. Unlinking the
+// files of an hour of audio takes about a quarter of a second, so it runs
+// beside the window's thread; the destructor waits for it.
 void TAudioBurnWorkflow::CleanWaves() {
-  for (const QString& file : made_) QFile::remove(file);
-  made_.clear();
+  if (made_.isEmpty()) return;
+  if (cleaner_.joinable()) cleaner_.join();
+  cleaner_ = std::thread([files = std::exchange(made_, {})] {
+    for (const QString& file : files) QFile::remove(file);
+  });
 }
 
 }  // namespace qvr::app

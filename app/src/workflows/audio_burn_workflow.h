@@ -10,7 +10,11 @@
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <thread>
+#include <vector>
+#include <utility>
+#include <string>
 
 namespace qvr::audio {
 class TCueBurner;
@@ -100,8 +104,17 @@ class TAudioBurnWorkflow : public QObject {
   QStringList sources_;
   QStringList waves_;
   QStringList made_;        // the WAVE files this job wrote
+  std::thread cleaner_;     // removes the files of the last job
   QString wave_folder_;
   Conversion conversion_;
+  // Each source's title and performer, read by the conversion thread so that
+  // opening twenty files again does not hold up the window at the burn step.
+  std::vector<std::pair<std::string, std::string>> source_tags_;
+  // The decoder's latest progress, handed to the window's thread through at
+  // most one queued call at a time, so a fast decoder cannot flood the queue.
+  std::mutex progress_mutex_;
+  Conversion latest_progress_;
+  bool progress_posted_ = false;
   std::atomic<bool> cancel_{false};
   std::thread converter_;
 };
