@@ -1,6 +1,7 @@
 // Decoding audio files of every kind into CD WAVE files, checked against
 // signals generated here with ffmpeg and against ffmpeg's own decode.
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -226,6 +227,24 @@ TEST_F(DecoderTest, RefusesWhatIsNotAudioNamingFileExtensionAndCodec) {
   std::filesystem::copy_file(Source(), Path("tones.txt"));
   EXPECT_EQ(GetAudioDuration(Path("tones.txt")), -1);
   EXPECT_NEAR(GetAudioDuration(Source()), kSeconds, 1e-9);
+}
+
+// Playing times are remembered per file, so a file rewritten in place (same
+// name, same size class) or made readable again must be measured anew.
+TEST_F(DecoderTest, DurationFollowsAFileThatChanges) {
+  const std::string file = Path("changing.mp3");
+  ASSERT_EQ(Ffmpeg("-f lavfi -i sine=f=440:r=44100:d=2 -c:a libmp3lame '" + file + "'").rc, 0);
+  EXPECT_NEAR(GetAudioDuration(file), 2.0, 0.05);
+  const std::string longer = Path("longer.mp3");
+  ASSERT_EQ(Ffmpeg("-f lavfi -i sine=f=440:r=44100:d=3 -c:a libmp3lame '" + longer + "'").rc, 0);
+  std::filesystem::copy_file(longer, file, std::filesystem::copy_options::overwrite_existing);
+  EXPECT_NEAR(GetAudioDuration(file), 3.0, 0.05);
+  if (::geteuid() != 0) {  // root reads any file
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    EXPECT_EQ(GetAudioDuration(file), -1);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_NEAR(GetAudioDuration(file), 3.0, 0.05);
+  }
 }
 
 TEST_F(DecoderTest, CancellingRemovesThePartialFileAndProgressRises) {

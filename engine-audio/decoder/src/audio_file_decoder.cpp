@@ -13,6 +13,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "duration_cache.h"
 #include "ffmpeg_source.h"
 #include "qvr/audio/decoder/cd_track_reader.h"
 #include "qvr/audio/scsi_device.h"
@@ -323,14 +324,10 @@ DecodeResult DecodeToWave(const std::string& source, const std::string& wave_pat
   return result;
 }
 
-double GetAudioDuration(const std::string& path) {
-  if (const std::optional<CdaName> cda = ParseCdaPath(path)) {
-    std::lock_guard lock(CdMutex());
-    TSCSIDevice drive;
-    std::string error;
-    return OpenCdDrive(drive, *cda, error) ? CdTrackSeconds(drive, cda->track) : -1;
-  }
-  if (!IsDecodableExtension(path)) return -1;
+namespace {
+
+// The playing time of a file, from its container and stream.
+double MeasureDuration(const std::string& path) {
   FfmpegSource src;
   if (src.Open(path, false) != DecodeStatus::kOk) return -1;
   const AVStream* stream = src.stream();
@@ -351,6 +348,25 @@ double GetAudioDuration(const std::string& path) {
     }
   }
   return seconds > 0 && std::isfinite(seconds) ? seconds : -1;
+}
+
+}  // namespace
+
+double GetAudioDuration(const std::string& path) {
+  if (const std::optional<CdaName> cda = ParseCdaPath(path)) {
+    std::lock_guard lock(CdMutex());
+    TSCSIDevice drive;
+    std::string error;
+    return OpenCdDrive(drive, *cda, error) ? CdTrackSeconds(drive, cda->track) : -1;
+  }
+  if (!IsDecodableExtension(path)) return -1;
+  const std::optional<std::string> key = DurationCache::KeyOf(path);
+  if (key) {
+    if (const std::optional<double> known = DurationCache::Find(*key)) return *known;
+  }
+  const double seconds = MeasureDuration(path);
+  if (key) DurationCache::Remember(*key, seconds);
+  return seconds;
 }
 
 AudioTags ReadAudioTags(const std::string& path) {
