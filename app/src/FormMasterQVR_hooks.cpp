@@ -19,7 +19,6 @@
 #include "workflows/window_audio_burn.h"
 
 void TFormMasterQVR::ProcessCommandLine(const QString& text) {
-  if (!text.isEmpty()) qCInfo(lcApp).noquote() << "command text" << text.size() << "characters:" << text;
   CommandLine->ProcessStartup(text, qvr::app::StartupParameters(QCoreApplication::arguments()));
   StartupCommandDone = CommandLine->StartupCommandDone();
 }

@@ -1,7 +1,6 @@
 // The main window's answers to later starts of the program.
 #include "FormMasterQVR.h"
 #include "single_instance.h"
-#include "app_log.h"
 #include "command_line/command_line.h"
 
 using namespace qvr::app;
@@ -16,11 +15,7 @@ quint32 TFormMasterQVR::HandleInstanceMessage(quint32 message, const QByteArray&
     case kMsgCommandText:
       // While an operation runs, forwarded commands are ignored.
       if (ProgressWindowExists()) return 0;
-    {
-      const QString text = QString::fromUtf8(payload);
-      qCInfo(lcApp).noquote() << "command text" << text.size() << "characters:" << text;
-      CommandLine->ProcessForwarded(text);
-    }
+      CommandLine->ProcessForwarded(QString::fromUtf8(payload));
       return 1;
     case kMsgReinitDataBurner:
       InitDataBurner();

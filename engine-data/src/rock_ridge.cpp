@@ -20,8 +20,10 @@ constexpr uint8_t kHasPX = 0x01, kHasSL = 0x04, kHasNM = 0x08, kHasCL = 0x10, kH
 constexpr uint8_t kContinues = 0x01;
 constexpr uint32_t kMaxEntryBytes = 255;
 
-// The ER entry of the root names the extension with the identifier, descriptor
-// and source texts that RRIP 1.12 prescribes word for word; readers match them.
+// The ER entry of the root names the extension. Readers recognise it by the
+// identifier; the descriptor and source texts are the fixed wording RRIP 1.12
+// gives for them (the "specification" they point to is RRIP's own), which
+// other writers use byte for byte too.
 constexpr std::string_view kRripId = "RRIP_1991A";
 constexpr std::string_view kRripDescriptor =
     "THE ROCK RIDGE INTERCHANGE PROTOCOL PROVIDES SUPPORT FOR POSIX FILE SYSTEM SEMANTICS";

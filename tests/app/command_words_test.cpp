@@ -30,6 +30,7 @@
 #include "qvr/vdrive/export.h"
 #include "qvr/vdrive/media.h"
 #include "virtual_recorder_home.h"
+#include "test_files.h"
 
 namespace {
 
@@ -139,22 +140,7 @@ class CommandWordsTest : public ::testing::Test {
     ASSERT_TRUE(Drive().Insert(*qvr::vdrive::MediaKindFromName(medium), {}, &error)) << error;
   }
 
-  QString MakeFile(const QString& relative, const QByteArray& bytes) {
-    const QString path = src_ + relative;
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
-  }
-  static QByteArray Noise(int size, uint32_t seed) {
-    QByteArray data(size, Qt::Uninitialized);
-    for (char& c : data) {
-      seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-      c = static_cast<char>(seed);
-    }
-    return data;
-  }
+  QString MakeFile(const QString& relative, const QByteArray& bytes) { return WriteTestFile(src_ + relative, bytes); }
   // A list file of the given lines (UTF-8).
   QString MakeList(const QString& name, const QStringList& lines) {
     return MakeFile("lists/" + name, (lines.join('\n') + '\n').toUtf8());
@@ -339,7 +325,7 @@ TEST_F(CommandWordsTest, ClearEmptiesTheCompilationOnlyWhenItsQuestionIsAnswered
 
 TEST_F(CommandWordsTest, EraseBlanksADvdRwOnlyAfterItsQuestionIsAnsweredYes) {
   Insert("dvd+rw");
-  StartFirst({MakeFile("data.bin", Noise(300000, 7))});
+  StartFirst({MakeFile("data.bin", NoiseBytes(300000, 7))});
   // "B" without a list burns what the compilation holds.
   SetAnswers({"yes", "yes"});
   HandOver({"B"});
@@ -367,8 +353,8 @@ TEST_F(CommandWordsTest, EraseBlanksADvdRwOnlyAfterItsQuestionIsAnsweredYes) {
 TEST_F(CommandWordsTest, BurnWithAListWritesTheFolderWholeAndIgnoresCommandsMeanwhile) {
   Insert("dvd+r");
   MakeFile("burn/readme.txt", "top\n");
-  MakeFile("burn/Ünïcødé ñame – 日本.txt", Noise(70000, 3));
-  MakeFile("burn/deep/er/Long file name of a report.bin", Noise(300001, 5));
+  MakeFile("burn/Ünïcødé ñame – 日本.txt", NoiseBytes(70000, 3));
+  MakeFile("burn/deep/er/Long file name of a report.bin", NoiseBytes(300001, 5));
   MakeFile("burn/deep/empty.txt", "");
   // The program's waits between tries stay real, so a held write is retried
   // for minutes rather than given up at once.
@@ -409,7 +395,7 @@ TEST_F(CommandWordsTest, BurnWithAListWritesTheFolderWholeAndIgnoresCommandsMean
 
 TEST_F(CommandWordsTest, BurnImageBurnsOneImageAndNothingForTwo) {
   Insert("dvd+r");
-  MakeFile("image/file.bin", Noise(200000, 11));
+  MakeFile("image/file.bin", NoiseBytes(200000, 11));
   const QString image = src_ + "one.iso", other = src_ + "two.iso";
   for (const QString& path : {image, other}) {
     const QString failure = RunTool("xorriso", {"-as", "mkisofs", "-quiet", "-o", path, src_ + "image"});

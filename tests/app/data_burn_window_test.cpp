@@ -29,6 +29,7 @@
 #include "qvr/vdrive/media.h"
 #include "workflows/DataBurnWorkflow.h"
 #include "workflows/data_progress_source.h"
+#include "test_files.h"
 
 namespace {
 
@@ -111,29 +112,14 @@ class DataBurnWindowTest : public QObject {
   // The text of a log line before its first placeholder.
   QString Head(int section, int key) const { return Text(section, key).section(QStringLiteral("<#"), 0, 0); }
 
-  QString MakeFile(const QString& relative, const QByteArray& bytes) {
-    const QString path = src_ + "/" + relative;
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    return path;
-  }
-  static QByteArray Noise(int size, uint32_t seed) {
-    QByteArray data(size, Qt::Uninitialized);
-    for (char& c : data) {
-      seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-      c = static_cast<char>(seed);
-    }
-    return data;
-  }
+  QString MakeFile(const QString& relative, const QByteArray& bytes) { return WriteTestFile(src_ + "/" + relative, bytes); }
   // A folder with nested folders, a non-ASCII name and names Joliet forbids.
   QString MakeTree(const QString& name) {
     MakeFile(name + "/readme.txt", "top\n");
-    MakeFile(name + "/Ünïcødé ñame – 日本.txt", Noise(70000, 3));
+    MakeFile(name + "/Ünïcødé ñame – 日本.txt", NoiseBytes(70000, 3));
     MakeFile(name + "/what?.txt", "question\n");
-    MakeFile(name + "/a:b*c.dat", Noise(5000, 4));
-    MakeFile(name + "/deep/er/still/Long file name of a report.bin", Noise(300001, 5));
+    MakeFile(name + "/a:b*c.dat", NoiseBytes(5000, 4));
+    MakeFile(name + "/deep/er/still/Long file name of a report.bin", NoiseBytes(300001, 5));
     MakeFile(name + "/deep/empty.txt", "");
     return src_ + "/" + name;
   }
@@ -322,7 +308,7 @@ class DataBurnWindowTest : public QObject {
     QFETCH(QString, medium);
     QFETCH(bool, quick);
     Insert(medium.toLatin1().constData());
-    window_->AddQueuePath(MakeFile("one.txt", Noise(100000, 9)));
+    window_->AddQueuePath(MakeFile("one.txt", NoiseBytes(100000, 9)));
     window_->Settings().CloseDisc = false;
     Burn();
     QVERIFY(WaitForLog(18));
@@ -396,7 +382,7 @@ class DataBurnWindowTest : public QObject {
   void secondSessionWithTheFirstImported() {
     Insert("cd-r");
     window_->Settings().CloseDisc = false;
-    window_->AddQueuePath(MakeFile("first/one.txt", Noise(50000, 1)));
+    window_->AddQueuePath(MakeFile("first/one.txt", NoiseBytes(50000, 1)));
     Burn();
     QVERIFY(WaitForLog(18));
     window_->ActionDeleteAllExecute();
@@ -415,7 +401,7 @@ class DataBurnWindowTest : public QObject {
     QCOMPARE(window_->DataBurn()->ImportedSession(), 1);
     QVERIFY(Log().contains(Text(23, 22).replace("<#session_number>", "1")));
 
-    window_->AddQueuePath(MakeFile("second/two.txt", Noise(60000, 2)));
+    window_->AddQueuePath(MakeFile("second/two.txt", NoiseBytes(60000, 2)));
     confirmations_.clear();
     Burn();
     QVERIFY(WaitForLog(18));
@@ -446,7 +432,7 @@ class DataBurnWindowTest : public QObject {
   void abortDuringBurnAndDuringVerification() {
     QFETCH(bool, during_verify);
     Insert("dvd+r");
-    const QString big = MakeFile("big.bin", Noise(1 << 20, 7));
+    const QString big = MakeFile("big.bin", NoiseBytes(1 << 20, 7));
     QVERIFY(QFile::resize(big, qint64(1200) << 20));
     window_->AddQueuePath(big);
     window_->Settings().VerifyAfterWrite = true;
@@ -506,7 +492,7 @@ class DataBurnWindowTest : public QObject {
 
   void engineRefusingToStartLogsItsError() {
     Insert("dvd+r");
-    const QString gone = MakeFile("refused/gone.bin", Noise(3 << 20, 8));
+    const QString gone = MakeFile("refused/gone.bin", NoiseBytes(3 << 20, 8));
     MakeFile("refused/kept.txt", "kept");
     window_->AddQueuePath(src_ + "/refused");
     const int burns = window_->Settings().DataBurnCount;
@@ -533,9 +519,9 @@ class DataBurnWindowTest : public QObject {
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.resize(qint64(5) << 30));
     QVERIFY(file.seek((qint64(4) << 30) + 12345));
-    file.write(Noise(100000, 11));
+    file.write(NoiseBytes(100000, 11));
     QVERIFY(file.seek((qint64(5) << 30) - 4096));
-    file.write(Noise(4096, 12));
+    file.write(NoiseBytes(4096, 12));
     file.close();
     MakeFile("large/small.txt", "small");
     window_->AddQueuePath(src_ + "/large");

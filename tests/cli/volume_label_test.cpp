@@ -16,28 +16,11 @@
 #include "config/config_file.h"
 #include "config/config_keys.h"
 #include "qvr/cli/cli.h"
+#include "../support/scoped_env.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-    tzset();
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-    tzset();
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class ConfiguredLabel : public ::testing::Test {
  protected:

@@ -16,6 +16,7 @@
 
 #include "build_iso_support.h"
 #include "test_support.h"
+#include "../support/scoped_env.h"
 
 namespace qvr::data {
 namespace {
@@ -211,25 +212,6 @@ TEST_F(RockRidgeTree, PycdlibSeesPosixEntriesAndTheIsoTreeKeepsEightLevels) {
   // Directories on levels 2..8 below the root: paths of at most 7 components.
   EXPECT_NE(r.output.find("ISO-DEPTH 7\n"), std::string::npos) << r.output;
 }
-
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-    tzset();
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-    tzset();
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // The same files, created in another order under another umask.
 void MakeReproducibleTree(const fs::path& root, bool reversed, mode_t mask) {

@@ -1,5 +1,7 @@
 #include "command_line/command_line.h"
 
+#include "app_log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,6 +51,11 @@ class TListFileScope {
   QString path_;
 };
 
+// Every command text reaches the log as it came, for reports of odd starts.
+void LogCommandText(const QString& text) {
+  if (!text.isEmpty()) qCInfo(lcApp).noquote() << "command text" << text.size() << "characters:" << text;
+}
+
 }  // namespace
 
 bool ReadListFile(const QString& path, QStringList& lines) {
@@ -78,6 +85,7 @@ QStringList ListAddOrder(const QStringList& lines) {
 }
 
 bool TCommandLineProcessor::ProcessStartup(const QString& text, const QStringList& parameters) {
+  LogCommandText(text);
   if (ops_.OperationRunning()) return true;
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty()) return true;
@@ -89,6 +97,7 @@ bool TCommandLineProcessor::ProcessStartup(const QString& text, const QStringLis
 }
 
 bool TCommandLineProcessor::ProcessForwarded(const QString& text) {
+  LogCommandText(text);
   if (ops_.OperationRunning()) return true;
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty()) return true;

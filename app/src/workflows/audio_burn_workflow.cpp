@@ -274,12 +274,9 @@ void TAudioBurnWorkflow::BurnStep() {
     burner_.AddTrack(audio::TTrackType::ttAudio);
     burner_.AddIndex(0, 0, 0);
     burner_.SetPregap(pregap);
-    if (static_cast<std::size_t>(i) < source_tags_.size()) {
-      burner_.TrackTexts.push_back({source_tags_[i].first, source_tags_[i].second});
-    } else {
-      const audio::decoder::AudioTags tags = audio::decoder::ReadAudioTags(QFile::encodeName(sources_[i]).toStdString());
-      burner_.TrackTexts.push_back({tags.title, tags.performer});
-    }
+    // One WAVE per source, in the sources' order; their tags were read with the conversion.
+    const auto& [title, performer] = source_tags_.at(static_cast<std::size_t>(i));
+    burner_.TrackTexts.push_back({title, performer});
   }
   burner_.CDTitle = settings_.title.toStdString();
   burner_.CDPerformer = settings_.performer.toStdString();
