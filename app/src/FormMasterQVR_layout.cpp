@@ -122,6 +122,9 @@ void TFormMasterQVR::CreateCommandPanel() {
   ComboBoxDriveName->setObjectName(QStringLiteral("ComboBoxDriveName"));
   ComboBoxDriveName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   ComboBoxDriveName->setMinimumContentsLength(28);
+  // Drive names ("0:0:0,D: vendor product") read left to right in every
+  // language; mirrored, their colons and commas would move.
+  ComboBoxDriveName->setLayoutDirection(Qt::LeftToRight);
   LabelCommandDriveSpeed = new QLabel(PanelCommand);
   LabelCommandDriveSpeed->setObjectName(QStringLiteral("LabelCommandDriveSpeed"));
   ComboBoxCommandDriveSpeed = new TDropDownComboBox(PanelCommand);

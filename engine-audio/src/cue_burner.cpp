@@ -50,9 +50,15 @@ std::string TCueBurner::CurrentFile() const {
   return current_file_;
 }
 
-void TCueBurner::SetCurrentFile(const std::string& file) {
+int TCueBurner::CurrentTrack() const {
   std::lock_guard lock(text_mutex_);
-  current_file_ = file;
+  return current_track_;
+}
+
+void TCueBurner::SetCurrentFile(const std::string& file, int track) {
+  std::lock_guard lock(text_mutex_);
+  if (current_file_ != file) current_file_ = file;
+  current_track_ = track;
 }
 
 std::string TCueBurner::LastError() const {

@@ -84,6 +84,7 @@ int BuildBurnPlan(const std::vector<TFiles>& files, bool track_at_once, BurnPlan
         if (!track_at_once) {
           queue.push_back(Silence(std::uint64_t{track.pregap} * info.sector_size, kReadPregapSilence,
                                   kTrackKindSilence, true));
+          queue.back().track = static_cast<std::uint8_t>(tno);
         }
         if (!first_of_disc) cue.push_back(Entry(info.ctl_adr, static_cast<std::uint8_t>(tno), 0, info.track_form, p));
         n = 1;
@@ -103,6 +104,7 @@ int BuildBurnPlan(const std::vector<TFiles>& files, bool track_at_once, BurnPlan
           e.offset = offset;
           e.count = bytes;
           e.data_end = data_end;
+          e.track = static_cast<std::uint8_t>(tno);
           queue.push_back(e);
         }
         cue.push_back(Entry(info.ctl_adr, static_cast<std::uint8_t>(tno), static_cast<std::uint8_t>(n),
@@ -121,6 +123,7 @@ int BuildBurnPlan(const std::vector<TFiles>& files, bool track_at_once, BurnPlan
         e.offset = track_start;
         e.count = track_bytes;
         e.data_end = data_end;
+        e.track = static_cast<std::uint8_t>(tno);
         queue.push_back(e);
       }
       queue.back().end_of_track = true;

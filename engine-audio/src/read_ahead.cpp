@@ -125,6 +125,7 @@ void CueReadAhead::Run() {
       block->kind = entry.kind;
       block->track_kind = entry.track_kind;
       block->end_of_track = done == entry.count && entry.end_of_track;
+      block->entry = &entry;
       if (!Publish(std::move(block))) return fail(kAbortedText);
     }
   }

@@ -180,7 +180,8 @@ bool CueWriteJob::WriteLeadInText() {
 bool CueWriteJob::WriteBlock(CacheBlock& block) {
   TCueBurner& b = burner_;
   const auto length = static_cast<std::uint32_t>(block.data.size());
-  b.SetCurrentFile(read_ahead_->CurrentFile());
+  // Silence (lead-in pause, pregaps) keeps the track shown before it.
+  if (block.entry && !block.entry->file_name.empty()) b.SetCurrentFile(block.entry->file_name, block.entry->track);
   b.bytes_written_ += length;
   if (poll_buffer_ && blocks_written_ > 0 && blocks_written_ % 5 == 0) poll_buffer_ = b.ReadBufferCapacity();
   ++blocks_written_;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -257,12 +258,19 @@ TEST_F(AudioBurnWorkflowTest, AbortDuringConversionAndDuringTheBurn) {
 TEST_F(AudioBurnWorkflowTest, TheProgressWindowFollowsConversionAndBurn) {
   Insert("cd-r");
   Qvr("vdrive time-scale 0.05");  // long enough to watch the burn
-  const std::string tone = Tone("watched.flac", "-f lavfi -i sine=d=40 -ac 2 -c:a flac");
+  // The first track is smaller than the cache: the read-ahead is on the
+  // second one while the first is still being written.
+  const std::string first = Tone("first.flac", "-f lavfi -i sine=d=15 -ac 2 -c:a flac");
+  const std::string second = Tone("second.flac", "-f lavfi -i sine=f=660:d=25 -ac 2 -c:a flac");
+  settings_.cache_mib = 8;
   qvr::lang::TLanguage texts(app::EmbeddedFileStorage(), QDir::tempPath() + "/");
   texts.LoadTextTables();
   TFormBurnInProgress window(texts, TProgressHost{}, 100, 100);
   std::vector<std::pair<int, int>> abort_texts;
   std::vector<std::pair<std::int64_t, std::int64_t>> conversion, burn;
+  std::vector<std::pair<std::uint64_t, QString>> track_labels;  // bytes written when a label was first seen
+  const auto* track_label = window.findChild<QLabel*>("LabelDataTrackName");
+  ASSERT_NE(track_label, nullptr);
   bool grabbed = false;
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] {
@@ -270,6 +278,9 @@ TEST_F(AudioBurnWorkflowTest, TheProgressWindowFollowsConversionAndBurn) {
     window.Tick();
     auto& seen = workflow_->state() == app::TAudioBurnWorkflow::State::kBurning ? burn : conversion;
     seen.emplace_back(window.ProgressValue(), window.ProgressMaximum());
+    if (&seen == &burn && (track_labels.empty() || track_labels.back().second != track_label->text())) {
+      track_labels.emplace_back(burner_->BytesWritten(), track_label->text());
+    }
     if (abort_texts.empty() || abort_texts.back() != window.Source()->AbortTexts()) {
       abort_texts.push_back(window.Source()->AbortTexts());
     }
@@ -281,7 +292,7 @@ TEST_F(AudioBurnWorkflowTest, TheProgressWindowFollowsConversionAndBurn) {
   workflow_.emplace(host_, *burner_);
   window.Open(TProgressMode::Audio, std::make_unique<app::TAudioProgressSource>(*workflow_, *burner_));
   ticker.start(20);
-  ASSERT_TRUE(workflow_->Start({QString::fromStdString(tone)}, settings_));
+  ASSERT_TRUE(workflow_->Start({QString::fromStdString(first), QString::fromStdString(second)}, settings_));
   QTimer::singleShot(120000, &host_.loop, &QEventLoop::quit);
   if (!host_.finished) host_.loop.exec();
   ticker.stop();
@@ -290,7 +301,17 @@ TEST_F(AudioBurnWorkflowTest, TheProgressWindowFollowsConversionAndBurn) {
   ASSERT_FALSE(burn.empty());
   EXPECT_EQ(burn.back().second, static_cast<std::int64_t>(burner_->TotalBytes()));
   EXPECT_GT(burn.back().first, 0);
-  for (const auto& [value, maximum] : conversion) EXPECT_EQ(maximum, 100);
+  for (const auto& [value, maximum] : conversion) EXPECT_EQ(maximum, 200);
+  // Track labels in the order written, each with its own number, the first
+  // shown only while its own bytes go out.
+  std::vector<QString> labels;
+  for (const auto& [written, label] : track_labels) {
+    if (label != "???") labels.push_back(label);
+    if (label == "1 - first") {
+      EXPECT_LE(written, audio::kLeadSilenceBytes + 15 * 176400 + 2352) << "shown while track 1 is written";
+    }
+  }
+  EXPECT_EQ(labels, (std::vector<QString>{"1 - first", "2 - second"}));
   EXPECT_EQ(abort_texts.back(), (std::pair<int, int>{27, 55})) << "abort question of the burn";
   if (!conversion.empty()) {
     EXPECT_EQ(abort_texts.front(), (std::pair<int, int>{22, 41}));

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QFile>
 #include <QLabel>
@@ -261,6 +262,8 @@ class MainWindowCompilationTest : public QObject {
       QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
       // Paths stay in typed order inside the mirrored list.
       QCOMPARE(window_->QueueModel()->data(shown_path, Qt::DisplayRole).toString(), mark + path + mark);
+      // So do drive names.
+      QCOMPARE(window_->findChild<QComboBox*>("ComboBoxDriveName")->layoutDirection(), Qt::LeftToRight);
       window_->SetLanguage("ENGLISH", false);
       QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
       QCOMPARE(window_->QueueModel()->data(shown_path, Qt::DisplayRole).toString(), path);

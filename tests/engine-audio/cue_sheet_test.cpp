@@ -55,10 +55,10 @@ TEST_F(Folder, WorkedExampleDiscAtOnce) {
   ASSERT_EQ(plan.read_queue.size(), 5u);
   const ReadEntry expected[] = {
       {"", kFileWave, 0, 0, 352800, 0, false, false},
-      {"", kReadPregapSilence, kTrackKindSilence, 0, 352800, 0, false, true},
-      {one, kReadDiscAtOnceData, 0, 44, 2352000, 44 + 2352000, true, false},
-      {"", kReadPregapSilence, kTrackKindSilence, 0, 352800, 0, false, true},
-      {two, kReadDiscAtOnceData, 0, 44, 1176000, 44 + 1176000, true, false},
+      {"", kReadPregapSilence, kTrackKindSilence, 0, 352800, 0, false, true, 1},
+      {one, kReadDiscAtOnceData, 0, 44, 2352000, 44 + 2352000, true, false, 1},
+      {"", kReadPregapSilence, kTrackKindSilence, 0, 352800, 0, false, true, 2},
+      {two, kReadDiscAtOnceData, 0, 44, 1176000, 44 + 1176000, true, false, 2},
   };
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(plan.read_queue[i], expected[i]) << "entry " << i;
   EXPECT_EQ(plan.total_bytes, 4586400u);
@@ -83,10 +83,10 @@ TEST_F(Folder, TrackAtOnceReadsEachTracksAudioOnceAndInOrder) {
   ASSERT_EQ(BuildBurnPlan(c.files(), true, plan), kPlanOk);
   const std::string one = (dir / "one.wav").string(), two = (dir / "two.wav").string();
   const ReadEntry expected[] = {
-      {one, kFileWave, 0, 44, 1000 * 2352, 44 + 1000 * 2352, true, false},
-      {two, kFileWave, 0, 44, 500 * 2352, 44 + 500 * 2352 - 7, true, false},
-      {raw, kFileRaw, 0, 0, 200 * 2352, 300 * 2352, true, false},
-      {raw, kFileRaw, 0, 200 * 2352, 100 * 2352, 300 * 2352, true, false},
+      {one, kFileWave, 0, 44, 1000 * 2352, 44 + 1000 * 2352, true, false, 1},
+      {two, kFileWave, 0, 44, 500 * 2352, 44 + 500 * 2352 - 7, true, false, 2},
+      {raw, kFileRaw, 0, 0, 200 * 2352, 300 * 2352, true, false, 3},
+      {raw, kFileRaw, 0, 200 * 2352, 100 * 2352, 300 * 2352, true, false, 4},
   };
   ASSERT_EQ(plan.read_queue.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(plan.read_queue[i], expected[i]) << "entry " << i;

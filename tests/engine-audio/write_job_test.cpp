@@ -179,6 +179,9 @@ TEST_F(Job, AbortEndsWithItsTextAndStillRunsTheClosingSequence) {
     // Everything was read; all but the writer's first block is listed.
     const double listed = static_cast<double>(burner->TotalBytes() - kLeadSilenceBytes - 27 * 2352);
     EXPECT_EQ(burner->GetCacheFill(), std::lround(100 * listed / (2 << 20)));
+    // The read-ahead is at the last file by now; the writer is on the first.
+    EXPECT_EQ(burner->CurrentFile(), files[0]);
+    EXPECT_EQ(burner->CurrentTrack(), 1);
     burner->Abort();
     aborted = true;
   }

@@ -5,10 +5,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
-#include <QEventLoop>
 #include <QTimer>
-#include <atomic>
-#include <thread>
 #include <utility>
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +19,7 @@
 #include "qvr/data/disc_burner.h"
 #include "qvr/platform/exclusive_drive.h"
 #include "workflows/data_progress_source.h"
+#include "workflows/run_aside.h"
 
 namespace qvr::app {
 
@@ -361,15 +359,7 @@ void TDrivePanel::MediumChanged() {
 
 bool TDrivePanel::RunAside(const std::function<bool()>& job) {
   holding_events_ = true;
-  QEventLoop loop;
-  std::atomic<bool> result{false};
-  std::thread worker([&] {
-    result = job();
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-  });
-  // Clicks wait: nothing may start another job or change the compilation meanwhile.
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  worker.join();
+  const bool result = app::RunAside(job);
   holding_events_ = false;
   for (std::function<void()>& event : std::exchange(held_events_, {}))
     QMetaObject::invokeMethod(this, std::move(event), Qt::QueuedConnection);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <optional>
 #include <sys/statvfs.h>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "qvr/audio/decoder/audio_file_decoder.h"
 #include "qvr/audio/decoder/audio_sources.h"
 #include "qvr/audio/decoder/decode_batch.h"
+#include "workflows/run_aside.h"
 
 namespace qvr::app {
 
@@ -75,12 +77,22 @@ bool TAudioBurnWorkflow::Start(const QStringList& entries, const TAudioBurnSetti
   settings_ = settings;
   made_.clear();
   waves_.clear();
-  // The disc is checked before anything is decoded.
-  if (!CheckDisc()) return false;
-
   std::vector<std::string> inputs;
   for (const QString& entry : entries) inputs.push_back(QFile::encodeName(entry).toStdString());
-  const audio::decoder::SourceList list = audio::decoder::ExpandSources(inputs, true);
+  // The drive's answers, the playlists and the playing times (an MP3 without
+  // a length in its header is read whole) are gathered beside the window.
+  DiscVerdict disc;
+  audio::decoder::SourceList list;
+  double seconds = 0;
+  RunAside([&] {
+    disc = ExamineDisc();
+    if (disc.refusal != 0) return true;
+    list = audio::decoder::ExpandSources(inputs, true);
+    for (const std::string& file : list.files) seconds += std::max(0.0, audio::decoder::GetAudioDuration(file));
+    return true;
+  });
+  // The disc is checked before anything is decoded.
+  if (!CheckDisc(disc)) return false;
   if (!list.ok) {
     LogText(42, {Value("error", QString::fromStdString(list.error))});
     Stop(QString::fromStdString(list.error));
@@ -96,11 +108,7 @@ bool TAudioBurnWorkflow::Start(const QStringList& entries, const TAudioBurnSetti
     return false;
   }
   sources_.clear();
-  double seconds = 0;
-  for (const std::string& file : list.files) {
-    sources_ << QFile::decodeName(file.c_str());
-    seconds += std::max(0.0, audio::decoder::GetAudioDuration(file));
-  }
+  for (const std::string& file : list.files) sources_ << QFile::decodeName(file.c_str());
   if (!ChooseWaveFolder(seconds)) return false;
   if (settings_.confirm) {
     QStringList values = TimeValues(seconds);
@@ -110,7 +118,7 @@ bool TAudioBurnWorkflow::Start(const QStringList& entries, const TAudioBurnSetti
       return false;
     }
   }
-  if (!CheckCapacity(seconds)) return false;
+  if (!CheckCapacity(seconds, disc.capacity)) return false;
 
   // Decoding on worker threads; progress and the end come back through the event loop.
   state_ = State::kConverting;
@@ -167,26 +175,32 @@ bool TAudioBurnWorkflow::Start(const QStringList& entries, const TAudioBurnSetti
   return true;
 }
 
-bool TAudioBurnWorkflow::CheckDisc() {
+// Drive commands only: runs on a helper thread.
+TAudioBurnWorkflow::DiscVerdict TAudioBurnWorkflow::ExamineDisc() {
+  DiscVerdict verdict;
   if (!burner_.HasDevice()) {
-    LogText(66);
-    Stop(host_.Text(11, 66));
-    return false;
+    verdict.refusal = 66;
+    return verdict;
   }
   const std::uint8_t medium = burner_.GetMediumType();
   if (medium != audio::kMediumCdR && medium != audio::kMediumCdRw) {
     const bool no_disc = !burner_.TestUnitReady() && burner_.LastOutcome().asc() == 0x3A;
-    LogText(no_disc ? 66 : 53);
-    Stop(host_.Text(11, no_disc ? 66 : 53));
-    return false;
+    verdict.refusal = no_disc ? 66 : 53;
+  } else if (!burner_.IsDiscWritable()) {
+    verdict.refusal = 51;
+    verdict.erasable = burner_.IsDiscErasable();
+  } else if (burner_.ReadTrackInformation(0xFF)) {
+    verdict.capacity = burner_.LastTrackInformation().free_blocks * 2352.0;
   }
-  if (!burner_.IsDiscWritable()) {
-    LogText(51);
-    if (burner_.IsDiscErasable()) LogText(52);
-    Stop(host_.Text(11, 51));
-    return false;
-  }
-  return true;
+  return verdict;
+}
+
+bool TAudioBurnWorkflow::CheckDisc(const DiscVerdict& verdict) {
+  if (verdict.refusal == 0) return true;
+  LogText(verdict.refusal);
+  if (verdict.erasable) LogText(52);
+  Stop(host_.Text(11, verdict.refusal));
+  return false;
 }
 
 // The configured folder when it has room for the WAVE files, else the first
@@ -208,10 +222,8 @@ bool TAudioBurnWorkflow::ChooseWaveFolder(double seconds) {
   return false;
 }
 
-bool TAudioBurnWorkflow::CheckCapacity(double seconds) {
+bool TAudioBurnWorkflow::CheckCapacity(double seconds, double capacity) {
   const double needed = (seconds + 2) * kBytesPerSecond;
-  double capacity = -1;
-  if (burner_.ReadTrackInformation(0xFF)) capacity = burner_.LastTrackInformation().free_blocks * 2352.0;
   if (capacity < 0 || needed <= capacity) return true;
   const QStringList lines{host_.Text(11, 34), host_.Text(11, 35, TimeValues(needed / kBytesPerSecond)),
                           host_.Text(11, 36, TimeValues(capacity / kBytesPerSecond))};
@@ -294,9 +306,16 @@ void TAudioBurnWorkflow::BurnStep() {
   }
   burner_.OnWriteDone = [this](audio::TCueBurner&, const std::string& error) {
     const QString text = QString::fromStdString(error);
-    QMetaObject::invokeMethod(this, [this, text] { JobDone(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, text] { WriteDone(text); }, Qt::QueuedConnection);
   };
-  if (!burner_.Burn()) {
+  // Burn() sends the cue sheet, may calibrate the laser and waits for the
+  // cache to fill: seconds on a real drive, so it runs beside the window.
+  starting_ = true;
+  const bool started = RunAside([this] { return burner_.Burn(); });
+  starting_ = false;
+  const std::optional<QString> done = std::exchange(held_done_, std::nullopt);
+  if (!started) {
+    // Its end-of-job event said the same; the job ends once, here.
     const QString error = QString::fromStdString(burner_.LastError()).trimmed();
     LogText(46);
     if (!error.isEmpty()) LogText(42, {Value("error", error)});
@@ -307,6 +326,19 @@ void TAudioBurnWorkflow::BurnStep() {
   host_.ShowBurn(burner_.TotalBytes());
   LogText(47);
   LogText(48, TimeValues(static_cast<double>(burner_.TotalBytes()) / kBytesPerSecond));
+  // An Abort that came while the burn was starting (the termination signal's close).
+  if (cancel_) burner_.Abort();
+  if (done) JobDone(*done);
+}
+
+// The burner's end-of-job event: held while Burn() is still returning, and
+// ignored after a start that failed (that end was already handled).
+void TAudioBurnWorkflow::WriteDone(const QString& error) {
+  if (starting_) {
+    held_done_ = error;
+  } else if (state_ == State::kBurning) {
+    JobDone(error);
+  }
 }
 
 // The end of the write job: the WAVE files go, the window learns the outcome.

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <utility>
@@ -86,11 +87,20 @@ class TAudioBurnWorkflow : public QObject {
   const QString& WaveFolder() const { return wave_folder_; }
 
  private:
-  bool CheckDisc();
+  // What the drive says of the disc: the log text of a refusal (0 when an
+  // audio CD can be written), and the bytes of audio it takes (-1: unknown).
+  struct DiscVerdict {
+    int refusal = 0;
+    bool erasable = false;
+    double capacity = -1;
+  };
+  DiscVerdict ExamineDisc();
+  bool CheckDisc(const DiscVerdict& verdict);
   bool ChooseWaveFolder(double seconds);
-  bool CheckCapacity(double seconds);
+  bool CheckCapacity(double seconds, double capacity);
   void ConversionDone(const audio::decoder::BatchOutcome& outcome);
   void BurnStep();
+  void WriteDone(const QString& error);
   void JobDone(const QString& error);  // TimerCueWriteDone
   void Stop(const QString& error);
   void CleanWaves();
@@ -117,6 +127,8 @@ class TAudioBurnWorkflow : public QObject {
   bool progress_posted_ = false;
   std::atomic<bool> cancel_{false};
   std::thread converter_;
+  bool starting_ = false;                  // Burn() runs beside the window
+  std::optional<QString> held_done_;       // the end of a job that came meanwhile
 };
 
 }  // namespace qvr::app

@@ -45,10 +45,13 @@ void TAudioProgressSource::TickBurn(TFormBurnInProgress& w) {
   const std::uint64_t written = burner_.BytesWritten();
   const std::uint64_t total = burner_.TotalBytes();
   if (written > 0) w.SetAmount(FormatByteAmount(written, total));
+  // The burner names the file and track being written (not the one the
+  // read-ahead is reading); nothing is shown before the first track's bytes.
   const QString file = QString::fromStdString(burner_.CurrentFile());
-  if (file != last_file_) {
+  const int track = burner_.CurrentTrack();
+  if (track > 0 && (file != last_file_ || track != track_)) {
     last_file_ = file;
-    ++track_;
+    track_ = track;
     const QString source = workflow_.SourceOf(file);
     track_label_ = QString::number(track_) + QStringLiteral(" - ") + QFileInfo(source).completeBaseName();
     w.SetCurrentName(track_label_);

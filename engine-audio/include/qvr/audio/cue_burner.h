@@ -75,13 +75,16 @@ class TCueBurner : public TSCSIDevice {
   // Progress.
   std::uint64_t BytesWritten() const { return bytes_written_; }
   std::uint64_t TotalBytes() const { return total_bytes_; }
+  // The source of the bytes being written and its track of the compilation
+  // (1 up; 0 before the first track's bytes).
   std::string CurrentFile() const;
+  int CurrentTrack() const;
   int GetCacheFill() const;
   std::string LastError() const;
 
  private:
   friend class CueWriteJob;
-  void SetCurrentFile(const std::string& file);
+  void SetCurrentFile(const std::string& file, int track = 0);
   void SetLastError(const std::string& text);
   // Raises OnWriteDone under the device lock; after a closing sequence on the
   // emulation the layer is initialised afresh first.
@@ -99,6 +102,7 @@ class TCueBurner : public TSCSIDevice {
   std::atomic<std::uint64_t> total_bytes_{0};
   mutable std::mutex text_mutex_;
   std::string current_file_;
+  int current_track_ = 0;
   std::string last_error_;
 
   mutable std::mutex job_mutex_;

@@ -40,6 +40,7 @@ struct ReadEntry {
   std::uint64_t data_end = 0;  // bytes from here on read as zeros (padding of the last sector)
   bool end_of_track = false;
   bool pregap = false;
+  std::uint8_t track = 0;  // the compilation's track the bytes belong to; 0 before the first
   bool operator==(const ReadEntry&) const = default;
 };
 

@@ -31,6 +31,9 @@ struct CacheBlock {
   std::uint8_t kind = 0;
   std::uint8_t track_kind = 0;
   bool end_of_track = false;
+  // The queue entry the bytes come from (owned by the read-ahead), so the
+  // writer can say which file and track it writes, not which one is read.
+  const ReadEntry* entry = nullptr;
 };
 
 class CueReadAhead {
@@ -59,6 +62,7 @@ class CueReadAhead {
   // The job's final text; empty means success so far.
   std::string ErrorText() const;
   void SetErrorText(const std::string& text);  // kept when a text is already set
+  // The file being read now: ahead of the one being written by the cache.
   std::string CurrentFile() const;
   std::uint64_t BytesInCache() const;
   std::uint64_t BytesToDeliver() const;
