@@ -59,6 +59,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, shared-mime-info, hicolor-icon-theme")
 # The Chinese, Japanese and Korean translations need a CJK font; Debian's
-# default fonts cover Latin, Greek, Cyrillic, Arabic and Hebrew.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "systemd, fonts-noto-cjk | fonts-wqy-microhei")
+# default fonts cover Latin, Greek, Cyrillic, Arabic and Hebrew. Qt's own
+# translations give its buttons and standard windows the chosen language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "systemd, fonts-noto-cjk | fonts-wqy-microhei, qt6-translations-l10n")
 include(CPack)

@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xorriso genisoimage p7zip-full libarchive-tools python3-pycdlib udftools
   ffmpeg sox xvfb xauth
-  fonts-dejavu-core fonts-wqy-microhei
+  fonts-dejavu-core fonts-wqy-microhei qt6-translations-l10n
   poppler-utils imagemagick dpkg-dev debootstrap
   clang libclang-rt-14-dev
 )

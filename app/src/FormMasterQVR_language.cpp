@@ -12,7 +12,7 @@ void TFormMasterQVR::SetLanguage(const QString& name, bool save) {
   settings.setValue(QStringLiteral("CurrentLanguage"), Language.CurrentLanguagePath());
   ApplyMainWindowCaptions();
   // ARABIC and HEBREW lay the windows out from right to left.
-  ApplyLanguageLayoutDirection(Language.CurrentLanguageName());
+  ApplyLanguageToApplication(Language.CurrentLanguageName());
 }
 
 void TFormMasterQVR::InstallTranslationsAndChooseLanguage() {

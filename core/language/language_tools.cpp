@@ -1,6 +1,7 @@
 #include "language/language_tools.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include "language/language.h"
 
@@ -20,6 +21,21 @@ QString NewLanguageName(const QString& answer) {
 bool IsRightToLeftLanguage(const QString& name_or_path) {
   const QString name = QFileInfo(name_or_path).completeBaseName().trimmed().toUpper();
   return name == QLatin1String("ARABIC") || name == QLatin1String("HEBREW");
+}
+
+QString LocaleOfLanguage(const QString& name_or_path) {
+  static const QHash<QString, QString> kLocales = {
+      {"ARABIC", "ar"},      {"BELARUSSIAN", "be"},  {"CATALAN", "ca"},   {"CHINESEBIG5", "zh_TW"},
+      {"CHINESEGB", "zh_CN"}, {"CROATIAN_FUN", "hr"}, {"CZECH", "cs"},     {"DUTCH", "nl"},
+      {"ENGLISH", "en"},     {"FRENCH", "fr"},       {"GALEGO", "gl"},    {"GERMAN", "de"},
+      {"GERMAN_2", "de"},    {"HEBREW", "he"},       {"HELLENIC", "el"},  {"ITALIANO", "it"},
+      {"JAPANESE", "ja"},    {"KOREAN", "ko"},       {"LITHUANIAN", "lt"}, {"MACEDONIAN", "mk"},
+      {"MAGYAR", "hu"},      {"NORSK", "nb"},        {"POLISH", "pl"},    {"PORTUGUESE", "pt"},
+      {"ROMANA", "ro"},      {"RUSSIAN", "ru"},      {"RUSSIAN_2", "ru"}, {"SERBIAN", "sr"},
+      {"SLOVAK", "sk"},      {"SLOVENIAN", "sl"},    {"SPANISH", "es"},   {"SUOMI", "fi"},
+      {"SVENSKA", "sv"},     {"TURKISH", "tr"},      {"UKRAINIAN", "uk"}, {"VALENCIAN", "ca"},
+  };
+  return kLocales.value(QFileInfo(name_or_path).completeBaseName().trimmed().toUpper());
 }
 
 QString DifferenceReport(const TTextTable& english, const TTextTable& language) {

@@ -17,6 +17,11 @@ QString NewLanguageName(const QString& answer);
 // name ("ARABIC") or a file path ("/x/Arabic.ini"), ignoring case.
 bool IsRightToLeftLanguage(const QString& name_or_path);
 
+// The locale a shipped language is written for ("de" for GERMAN and
+// GERMAN_2, "zh_TW" for CHINESEBIG5), by name or file path, ignoring case;
+// empty for a language of the user's own making.
+QString LocaleOfLanguage(const QString& name_or_path);
+
 // For every section of `english` in file order: the section name in brackets
 // followed by each "name=English value" whose value is empty or missing in
 // `language`, or "Section [name] OK" when none is; an empty line after every

@@ -7,6 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <memory>
+#include <utility>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QSaveFile>
@@ -36,8 +41,22 @@ bool WriteTextFile(const QString& path, const QString& text) {
 
 }  // namespace
 
-void ApplyLanguageLayoutDirection(const QString& language) {
+void ApplyLanguageToApplication(const QString& language) {
   QApplication::setLayoutDirection(IsRightToLeftLanguage(language) ? Qt::RightToLeft : Qt::LeftToRight);
+  static QTranslator* qt_texts = nullptr;
+  if (qt_texts) {
+    QCoreApplication::removeTranslator(qt_texts);
+    delete std::exchange(qt_texts, nullptr);
+  }
+  const QString locale = LocaleOfLanguage(language);
+  if (locale.isEmpty() || locale == QLatin1String("en")) return;
+  auto translator = std::make_unique<QTranslator>();
+  // "qtbase_de", falling back from "zh_TW" to "zh" as QTranslator does.
+  if (translator->load(QLocale(locale), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    qt_texts = translator.release();
+    QCoreApplication::installTranslator(qt_texts);
+  }
 }
 
 TLanguageTools::TLanguageTools(TLanguage& texts, TLanguageToolsHost host, QObject* parent)
@@ -62,7 +81,7 @@ QString TLanguageTools::LanguagePath(const QString& name, const QString& extensi
 
 void TLanguageTools::MakeCurrent(const QString& name) {
   Texts.SetLanguage(name, Host.SaveConfiguration);
-  ApplyLanguageLayoutDirection(Texts.CurrentLanguageName());
+  ApplyLanguageToApplication(Texts.CurrentLanguageName());
   if (Host.LanguageChanged) Host.LanguageChanged();
 }
 

@@ -76,6 +76,7 @@ class TLanguageTools : public QObject {
   QList<QPointer<TFormEditLanguage>> Editors;
 };
 
-// Sets the application's layout direction for a language (right to left for
-// Arabic and Hebrew).
-void ApplyLanguageLayoutDirection(const QString& language);
+// Turns the application to a language: its layout direction (right to left
+// for Arabic and Hebrew), and Qt's own texts (the Yes and No of questions,
+// the file and printer windows) in that language where Qt ships them.
+void ApplyLanguageToApplication(const QString& language);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 namespace qvr::lang {
@@ -19,6 +20,16 @@ TEST(LanguageTools, RightToLeftLanguages) {
                                                 {"GERMAN", false},          {"ARABICA", false},
                                                 {"", false},                {"/arabic/GERMAN.ini", false}};
   for (const auto& [name, rtl] : cases) EXPECT_EQ(IsRightToLeftLanguage(QString::fromUtf8(name)), rtl) << name;
+}
+
+TEST(LanguageTools, EveryShippedLanguageHasALocale) {
+  const QDir shipped(qEnvironmentVariable("QVR_SOURCE_DIR") + "/resources/languages");
+  const QStringList files = shipped.entryList({"*.ini", "*.INI"}, QDir::Files);
+  ASSERT_GT(files.size(), 30);
+  for (const QString& file : files) EXPECT_FALSE(LocaleOfLanguage(shipped.filePath(file)).isEmpty()) << file.toStdString();
+  const std::pair<const char*, const char*> cases[] = {
+      {"GERMAN_2", "de"}, {"chinesebig5", "zh_TW"}, {"/x/Japanese.INI", "ja"}, {"VALENCIAN", "ca"}, {"KLINGON", ""}};
+  for (const auto& [name, locale] : cases) EXPECT_EQ(LocaleOfLanguage(name), QString(locale)) << name;
 }
 
 TEST(LanguageTools, DifferenceReportListsMissingAndEmptyTextsPerSection) {

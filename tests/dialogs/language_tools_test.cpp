@@ -247,8 +247,17 @@ TEST_F(LanguageToolsTest, ArabicAndHebrewTurnTheLayoutRightToLeft) {
   ASSERT_NE(editor, nullptr);
   editor->close();  // saving makes the language current
   EXPECT_EQ(QApplication::layoutDirection(), Qt::RightToLeft);
-  ApplyLanguageLayoutDirection("GERMAN");
+  ApplyLanguageToApplication("GERMAN");
   EXPECT_EQ(QApplication::layoutDirection(), Qt::LeftToRight);
+}
+
+// Qt's own buttons and windows speak the chosen language, and English again after it.
+TEST_F(LanguageToolsTest, QtsOwnTextsFollowTheLanguage) {
+  const std::pair<const char*, const char*> cases[] = {{"GERMAN", "&Ja"}, {"FRENCH", "&Oui"}, {"ENGLISH", "&Yes"}};
+  for (const auto& [language, yes] : cases) {
+    ApplyLanguageToApplication(language);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QString(yes)) << language;
+  }
 }
 
 }  // namespace
