@@ -258,11 +258,13 @@ TEST_F(AudioBurnWorkflowTest, AbortDuringConversionAndDuringTheBurn) {
 TEST_F(AudioBurnWorkflowTest, TheProgressWindowFollowsConversionAndBurn) {
   Insert("cd-r");
   Qvr("vdrive time-scale 0.05");  // long enough to watch the burn
-  // The first track is smaller than the cache: the read-ahead is on the
+  // The first track is larger than the drive's 4 MiB buffer (which takes
+  // its start at once) and smaller than the cache: the read-ahead is on the
   // second one while the first is still being written.
-  const std::string first = Tone("first.flac", "-f lavfi -i sine=d=15 -ac 2 -c:a flac");
-  const std::string second = Tone("second.flac", "-f lavfi -i sine=f=660:d=25 -ac 2 -c:a flac");
-  settings_.cache_mib = 8;
+  const std::string first = Tone("first.flac", "-f lavfi -i sine=d=30 -ac 2 -c:a flac");
+  const std::string second = Tone("second.flac", "-f lavfi -i sine=f=660:d=20 -ac 2 -c:a flac");
+  settings_.cache_mib = 16;
+  settings_.speed_factor = 2;  // the rest of each track takes several ticks
   qvr::lang::TLanguage texts(app::EmbeddedFileStorage(), QDir::tempPath() + "/");
   texts.LoadTextTables();
   TFormBurnInProgress window(texts, TProgressHost{}, 100, 100);
@@ -270,7 +272,10 @@ TEST_F(AudioBurnWorkflowTest, TheProgressWindowFollowsConversionAndBurn) {
   std::vector<std::pair<std::int64_t, std::int64_t>> conversion, burn;
   std::vector<std::pair<std::uint64_t, QString>> track_labels;  // bytes written when a label was first seen
   const auto* track_label = window.findChild<QLabel*>("LabelDataTrackName");
+  const auto* phase_label = window.findChild<QLabel*>("LabelProgress");
   ASSERT_NE(track_label, nullptr);
+  ASSERT_NE(phase_label, nullptr);
+  QStringList phases;
   bool grabbed = false;
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] {
@@ -281,6 +286,7 @@ TEST_F(AudioBurnWorkflowTest, TheProgressWindowFollowsConversionAndBurn) {
     if (&seen == &burn && (track_labels.empty() || track_labels.back().second != track_label->text())) {
       track_labels.emplace_back(burner_->BytesWritten(), track_label->text());
     }
+    if (&seen == &burn && (phases.isEmpty() || phases.back() != phase_label->text())) phases << phase_label->text();
     if (abort_texts.empty() || abort_texts.back() != window.Source()->AbortTexts()) {
       abort_texts.push_back(window.Source()->AbortTexts());
     }
@@ -308,10 +314,13 @@ TEST_F(AudioBurnWorkflowTest, TheProgressWindowFollowsConversionAndBurn) {
   for (const auto& [written, label] : track_labels) {
     if (label != "???") labels.push_back(label);
     if (label == "1 - first") {
-      EXPECT_LE(written, audio::kLeadSilenceBytes + 15 * 176400 + 2352) << "shown while track 1 is written";
+      // Track 1's bytes, or the pregap after them, which keeps its label.
+      EXPECT_LE(written, audio::kLeadSilenceBytes + 30 * 176400 + 2 * 176400) << "shown while track 1 is written";
     }
   }
   EXPECT_EQ(labels, (std::vector<QString>{"1 - first", "2 - second"}));
+  // Writing, then closing once every byte is with the drive.
+  EXPECT_EQ(phases, (QStringList{texts.GetLangText(12, 48), texts.GetLangText(12, 52)}));
   EXPECT_EQ(abort_texts.back(), (std::pair<int, int>{27, 55})) << "abort question of the burn";
   if (!conversion.empty()) {
     EXPECT_EQ(abort_texts.front(), (std::pair<int, int>{22, 41}));

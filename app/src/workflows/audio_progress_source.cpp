@@ -57,7 +57,10 @@ void TAudioProgressSource::TickBurn(TFormBurnInProgress& w) {
     w.SetCurrentName(track_label_);
   }
   w.SetProgress(static_cast<int64_t>(total), static_cast<int64_t>(std::min(written, total)));
-  w.SetPhase(w.Texts().GetLangText(12, 48));
+  // Once every byte is with the drive, it drains its buffer and closes the
+  // disc, which takes half a minute at low speeds: say so rather than look stuck.
+  const bool closing = total > 0 && written >= total;
+  w.SetPhase(w.Texts().GetLangText(12, closing ? 52 : 48));
   w.UpdateTimes();
   w.SetSoftwareBuffer(100, burner_.GetCacheFill());
   const std::int64_t size = burner_.DeviceBufferSize();
