@@ -299,7 +299,11 @@ int RunAudio(CommandContext& ctx) {
   burner.SetWriteSpeed(o.speed_kbps);
 
   const std::size_t tracks = decoded.tracks.size();
-  ctx.out << "Writing " << tracks << " track" << (tracks == 1 ? "" : "s") << " to " << id
+  // The device line runs vendor, product and revision together; the drive's
+  // description keeps them apart.
+  const std::size_t letter_end = id.find(": ");
+  const std::string drive = letter_end == std::string::npos ? id : id.substr(0, letter_end + 1) + " " + burner.Description();
+  ctx.out << "Writing " << tracks << " track" << (tracks == 1 ? "" : "s") << " to " << drive
           << (o.tao ? " track-at-once" : " disc-at-once") << "\n";
   if (!burner.Burn()) {
     std::string text = burner.LastError();
