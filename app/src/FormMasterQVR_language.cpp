@@ -1,5 +1,6 @@
 // The main window's language: switching and the first-start installation.
 #include <QSettings>
+#include <QTextBrowser>
 
 #include "FormMasterQVR.h"
 #include "language/LanguageTools.h"
@@ -13,6 +14,7 @@ void TFormMasterQVR::SetLanguage(const QString& name, bool save) {
   ApplyMainWindowCaptions();
   // ARABIC and HEBREW lay the windows out from right to left.
   ApplyLanguageToApplication(Language.CurrentLanguageName());
+  if (EmbeddedWBMemoWarning) AlignLogToLayout(*EmbeddedWBMemoWarning);
 }
 
 void TFormMasterQVR::InstallTranslationsAndChooseLanguage() {

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "FormMasterQVR.h"
+#include "language/LanguageTools.h"
 #include "action_table.h"
 #include "compilation/queue_model.h"
 #include "drive/DrivePanel.h"
@@ -122,9 +123,6 @@ void TFormMasterQVR::CreateCommandPanel() {
   ComboBoxDriveName->setObjectName(QStringLiteral("ComboBoxDriveName"));
   ComboBoxDriveName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   ComboBoxDriveName->setMinimumContentsLength(28);
-  // Drive names ("0:0:0,D: vendor product") read left to right in every
-  // language; mirrored, their colons and commas would move.
-  ComboBoxDriveName->setLayoutDirection(Qt::LeftToRight);
   LabelCommandDriveSpeed = new QLabel(PanelCommand);
   LabelCommandDriveSpeed->setObjectName(QStringLiteral("LabelCommandDriveSpeed"));
   ComboBoxCommandDriveSpeed = new TDropDownComboBox(PanelCommand);
@@ -195,6 +193,7 @@ void TFormMasterQVR::CreateLogPanel() {
   EmbeddedWBMemoWarning->setObjectName(QStringLiteral("EmbeddedWBMemoWarning"));
   EmbeddedWBMemoWarning->setOpenLinks(false);
   EmbeddedWBMemoWarning->setContextMenuPolicy(Qt::NoContextMenu);
+  AlignLogToLayout(*EmbeddedWBMemoWarning);
   layout->addWidget(EmbeddedWBMemoWarning);
 }
 

@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTextEdit>
 #include <QTranslator>
 #include <memory>
 #include <utility>
@@ -77,6 +78,12 @@ void TLanguageTools::ShowMessage(const QString& text) const {
 QString TLanguageTools::LanguagePath(const QString& name, const QString& extension) const {
   const QString found = Texts.FindLanguageFile(name.trimmed());
   return found.isEmpty() ? Texts.LanguagesFolder() + name.trimmed().toUpper() + extension : found;
+}
+
+void AlignLogToLayout(QTextEdit& log) {
+  QTextOption option = log.document()->defaultTextOption();
+  option.setTextDirection(QGuiApplication::layoutDirection());
+  log.document()->setDefaultTextOption(option);
 }
 
 void TLanguageTools::MakeCurrent(const QString& name) {

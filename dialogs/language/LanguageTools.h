@@ -7,6 +7,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+
+class QTextEdit;
 #include <functional>
 #include <optional>
 
@@ -80,3 +82,8 @@ class TLanguageTools : public QObject {
 // for Arabic and Hebrew), and Qt's own texts (the Yes and No of questions,
 // the file and printer windows) in that language where Qt ships them.
 void ApplyLanguageToApplication(const QString& language);
+
+// Lays a log view's lines out in the application's direction: in a mirrored
+// window every line starts at the right, whether it begins with a Latin
+// drive name or with the language's own text.
+void AlignLogToLayout(QTextEdit& log);

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "language/LanguageTools.h"
 #include "language/language.h"
 
 namespace {
@@ -142,6 +143,7 @@ TFormBurnInProgress::TFormBurnInProgress(const qvr::lang::TLanguage& texts, TPro
   EmbeddedWBMemoLog->setObjectName(QStringLiteral("EmbeddedWBMemoLog"));
   EmbeddedWBMemoLog->setOpenLinks(false);
   EmbeddedWBMemoLog->setContextMenuPolicy(Qt::NoContextMenu);
+  AlignLogToLayout(*EmbeddedWBMemoLog);
 
   LabelProgress = Label("LabelProgress", this);
   GaugeProgress = Gauge("GaugeProgress", "red", this);

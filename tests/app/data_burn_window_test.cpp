@@ -220,7 +220,9 @@ class DataBurnWindowTest : public QObject {
     auto* drives = window_->findChild<QComboBox*>("ComboBoxDriveName");
     QCOMPARE(drives->count(), 1);
     QVERIFY2(drives->itemText(0).contains("QVR"), qPrintable(drives->itemText(0)));
-    QCOMPARE(QString::fromStdString(window_->Settings().DriveName), drives->itemText(0));
+    QCOMPARE(QString::fromStdString(window_->Settings().DriveName), drives->itemData(0).toString());
+    // Shown in typed order in right-to-left windows too.
+    QCOMPARE(drives->itemText(0), QChar(0x200E) + drives->itemData(0).toString() + QChar(0x200E));
     QVERIFY2(window_->windowTitle().endsWith(" - D:"), qPrintable(window_->windowTitle()));
 
     // Without a disc the list stays "Max" and asks for one; with one it lists whole X figures.

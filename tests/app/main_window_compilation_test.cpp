@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
 #include <QHeaderView>
 #include <QFile>
 #include <QLabel>
@@ -262,9 +261,11 @@ class MainWindowCompilationTest : public QObject {
       QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
       // Paths stay in typed order inside the mirrored list.
       QCOMPARE(window_->QueueModel()->data(shown_path, Qt::DisplayRole).toString(), mark + path + mark);
-      // So do drive names.
-      QCOMPARE(window_->findChild<QComboBox*>("ComboBoxDriveName")->layoutDirection(), Qt::LeftToRight);
+      // The log's lines start at the right.
+      const auto* log = window_->findChild<QTextBrowser*>("EmbeddedWBMemoWarning");
+      QCOMPARE(log->document()->defaultTextOption().textDirection(), Qt::RightToLeft);
       window_->SetLanguage("ENGLISH", false);
+      QCOMPARE(log->document()->defaultTextOption().textDirection(), Qt::LeftToRight);
       QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
       QCOMPARE(window_->QueueModel()->data(shown_path, Qt::DisplayRole).toString(), path);
     }

@@ -23,6 +23,15 @@
 
 namespace qvr::app {
 
+namespace {
+
+// A drive name ("0:0:0,D: vendor product") reads left to right in every
+// language: a left-to-right mark on each side keeps a mirrored window from
+// moving its address behind the product. Invisible in other windows.
+QString LeftToRight(const QString& text) { return QChar(0x200E) + text + QChar(0x200E); }
+
+}  // namespace
+
 TDrivePanel::TDrivePanel(TFormMasterQVR& form, QComboBox* drives, TDropDownComboBox* speeds)
     : QObject(&form), form_(form), drives_(drives), speeds_(speeds), access_(std::make_unique<platform::ExclusiveDrive>()) {
   TimerEraseDone = new QTimer(this);
@@ -72,7 +81,7 @@ void TDrivePanel::InitDataBurner() {
   }
   form_.UpdateCaption();
   const QString name = QString::fromStdString(config.DriveName);
-  form_.LogMessage(QString(name + QStringLiteral(" - ") + ConfiguredDriveLetter(name) + QLatin1Char(':')).toHtmlEscaped());
+  form_.LogMessage(LeftToRight(name + QStringLiteral(" - ") + ConfiguredDriveLetter(name) + QLatin1Char(':')).toHtmlEscaped());
   form_.LogMessage(form_.GetLangText(11, 0));
   form_.RefreshDiscSpace();
   ResetSpeedList();
@@ -123,7 +132,8 @@ void TDrivePanel::FillDriveList() {
   SelectDataDrive(configured);
   filling_ = true;
   drives_->clear();
-  drives_->addItems(names);
+  // The name itself is the item's data.
+  for (const QString& name : names) drives_->addItem(LeftToRight(name), name);
   int index = 0;
   for (int i = 0; i < names.size(); ++i)
     if (!configured.trimmed().isEmpty() && names[i].compare(configured, Qt::CaseInsensitive) == 0) index = i;
@@ -133,7 +143,7 @@ void TDrivePanel::FillDriveList() {
 
 void TDrivePanel::DriveChosen(int index) {
   if (filling_ || index < 0) return;
-  form_.Settings().DriveName = drives_->itemText(index).toStdString();
+  form_.Settings().DriveName = drives_->itemData(index).toString().toStdString();
   form_.InitDataBurner();
   form_.InitAudioBurner();
 }
