@@ -8,14 +8,14 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLibraryInfo>
+#include <QListWidget>
 #include <QLocale>
+#include <QMessageBox>
+#include <QSaveFile>
 #include <QTextEdit>
 #include <QTranslator>
 #include <memory>
 #include <utility>
-#include <QListWidget>
-#include <QMessageBox>
-#include <QSaveFile>
 
 #include "language/FormEditLanguage.h"
 #include "language/FormSendLanguage.h"

@@ -7,13 +7,13 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-
-class QTextEdit;
 #include <functional>
 #include <optional>
 
 #include "language/language_tools.h"
 #include "mail/report_endpoints.h"
+
+class QTextEdit;
 
 class QListWidget;
 class TFormEditLanguage;

@@ -21,9 +21,8 @@ constexpr uint8_t kContinues = 0x01;
 constexpr uint32_t kMaxEntryBytes = 255;
 
 // The ER entry of the root names the extension. Readers recognise it by the
-// identifier; the descriptor and source texts are the fixed wording RRIP 1.12
-// gives for them (the "specification" they point to is RRIP's own), which
-// other writers use byte for byte too.
+// identifier; the descriptor and source texts are quoted from RRIP 1.12 (IEEE
+// P1282), whose wording other writers also copy byte for byte.
 constexpr std::string_view kRripId = "RRIP_1991A";
 constexpr std::string_view kRripDescriptor =
     "THE ROCK RIDGE INTERCHANGE PROTOCOL PROVIDES SUPPORT FOR POSIX FILE SYSTEM SEMANTICS";
