@@ -14,8 +14,11 @@
 #include "qvr/data/image_file_sink.h"
 #include "qvr/data/image_producer.h"
 #include "qvr/data/iso_writer.h"
+#include "qvr/data/sense_advice.h"
+#include "qvr/data/sense_text.h"
 #include "qvr/data/slot_ring.h"
 #include "qvr/data/source_files.h"
+#include "qvr/data/source_tree.h"
 #include "qvr/data/text.h"
 #include "qvr/data/write_job.h"
 
@@ -102,6 +105,14 @@ AddResult TDiscBurner::AddFileTo(TDirEntry* dir, const std::string& sourcePath, 
                                  std::u16string_view longName) {
   std::optional<FindRecord> fd = FindSource(sourcePath);
   if (!fd || (fd->attributes & kAttrDirectory)) return {nullptr, AddStatus::NotFound};
+  // A name the compilation shortened keeps its bytes as on disk in the Rock
+  // Ridge view; only the ISO 9660 and Joliet trees carry the short form. A
+  // name the user chose stays as chosen everywhere.
+  if (fd->fileName != longName && CompilationItemName(fd->fileName, false) == longName) {
+    std::string_view onDisk = sourcePath;
+    while (onDisk.size() > 1 && onDisk.back() == '/') onDisk.remove_suffix(1);
+    fd->posix.diskName = std::string(onDisk.substr(onDisk.rfind('/') + 1));  // npos + 1 is 0
+  }
   fd->fileName = std::u16string(longName);
   fd->alternateName = std::u16string(shortName);
   return AddFoundFile(dir, sourcePath, std::move(*fd));
@@ -230,6 +241,7 @@ bool TDiscBurner::StartBurn(BurnTarget target) {
   plan.bootImagePath = options.bootImagePath;
   plan.bootImageSize = options.bootImageSize;
   plan.digests = DigestWhileWriting;
+  plan.goOnPastFailedFiles = target.goOnPastFailedFiles;
   // Digests of an earlier burn (or verification) describe sources that may have changed since.
   for (const auto& e : tree_.Files())
     if (!e->ExtentIsAbsolute) e->Digest.clear();
@@ -272,6 +284,9 @@ bool TDiscBurner::RunJob(std::unique_ptr<ImageSink> sink, uint32_t firstLba, uin
                          const std::function<void(ImageProducer&)>& start) {
   busy_.store(true);
   state_.TakeError(nullptr);
+  state_.ClearFailedFiles();
+  lastWriteComplete_.store(false);
+  jobActivity_ = TComponentStatus::Writing;
   state_.dataSectors.store(0);
   state_.writtenSectors.store(0);
   state_.cachingFileIndex.store(0);
@@ -288,11 +303,24 @@ bool TDiscBurner::RunJob(std::unique_ptr<ImageSink> sink, uint32_t firstLba, uin
     return false;
   }
   writer_ = std::make_unique<WriteJob>(*ring_, *producer_, std::move(sink), state_, firstLba, [this](bool failed) {
+    lastWriteComplete_.store(!failed);
+    if (!failed) failed = ReportFailedFiles();
     busy_.store(false);
     ReportWriteDone(writer_.get(), failed);
   }, slotsPerWrite);
   state_.SetStatus(TComponentStatus::Writing);  // at once, so a poll right after the start sees it
+  producer_->WritingStarted();
   writer_->Start();
+  return true;
+}
+
+bool TDiscBurner::ReportFailedFiles() {
+  const std::vector<SourceProblem> failed = state_.FailedFiles();
+  if (failed.empty()) return false;
+  const std::size_t n = failed.size();
+  state_.SetError(ErrorOpeningFile, failed.front().path,
+                  failed.front().reason + "; " + std::to_string(n) + (n == 1 ? " file was" : " files were") +
+                      " not written");
   return true;
 }
 
@@ -323,11 +351,25 @@ void TDiscBurner::Abort() {
 }
 
 uint32_t TDiscBurner::GetLastErrorCode() {
-  const uint32_t code = state_.TakeError(&lastErrorSubject_, &lastErrorReason_);
-  if (code != 0) return code;
-  lastErrorSubject_.clear();
-  lastErrorReason_.clear();
-  return device_->LastSense.exchange(0);
+  const auto during = static_cast<TComponentStatus>(state_.ErrorStatus());
+  uint32_t code = state_.TakeError(&lastErrorSubject_, &lastErrorReason_);
+  const bool fromJob = code != 0;
+  if (!fromJob) {
+    lastErrorSubject_.clear();
+    lastErrorReason_.clear();
+    code = device_->LastSense.exchange(0);
+  }
+  lastErrorSentence_.clear();
+  lastErrorSense_.clear();
+  if (code > OperationAborted && code <= 0xFFFF) {
+    // An error set while the drive was busy says what it was doing; a sense
+    // picked up afterwards belongs to the job that ran last.
+    const bool busyThen = fromJob && during != TComponentStatus::Idle && during != TComponentStatus::Aborted;
+    const auto sense = static_cast<uint16_t>(code);
+    lastErrorSentence_ = SenseSentence(sense, busyThen ? during : jobActivity_, jobMedium_);
+    lastErrorSense_ = SenseCodeText(sense);
+  }
+  return code;
 }
 
 std::string TDiscBurner::GetErrorText() {

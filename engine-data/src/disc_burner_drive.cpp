@@ -132,12 +132,16 @@ bool TDiscBurner::BurnImageTree() {
   ClearTransferRing(*device_);
   abortFlag_.store(false);
   const uint8_t media = data::GetMediaType(*device_);
+  jobActivity_ = TComponentStatus::Writing;
+  jobMedium_ = media;
   const DrivePlacement place = PrepareDriveBurn(*device_, media);
   if (!TestWriteAccepted(place.parametersAccepted)) return false;
   const uint32_t total = state_.totalSectors.load();
   auto sink = std::make_unique<DriveSink>(*device_, state_, media, false, place.sessionStart, total);
+  // Stopping halfway would lose the whole disc: a source that fails is
+  // counted and named instead.
   return StartBurn({std::move(sink), place.sessionStart, place.volumeBase, UDFBridge ? place.udfSessionOffset : 0,
-                    place.sessionStart, 1});
+                    place.sessionStart, 1, true});
 }
 
 bool TDiscBurner::BurnImageFile(const std::string& fileName) {
@@ -150,6 +154,8 @@ bool TDiscBurner::BurnImageFile(const std::string& fileName) {
   abortFlag_.store(false);
   const uint8_t media = data::GetMediaType(*device_);
   device_->MediaType = media;
+  jobActivity_ = TComponentStatus::Writing;
+  jobMedium_ = media;
   if (TestWrite && !TestWriteAccepted(SendWriteParameters(*device_, true, BurnProof, false, media))) return false;
   const auto total = static_cast<uint32_t>(SectorsFor(size));
   auto sink = std::make_unique<DriveSink>(*device_, state_, media, true, 0, total);
@@ -176,6 +182,8 @@ void TDiscBurner::JoinDriveJob() {
 bool TDiscBurner::EraseDisc(bool quick) {
   if (!BeginDriveJob()) return false;
   state_.SetStatus(TComponentStatus::Erasing);
+  jobActivity_ = TComponentStatus::Erasing;
+  jobMedium_ = device_->MediaType;
   device_->QuickErase = quick;
   driveJob_ = std::thread([this] {
     const bool failed = EraseMedium(*device_, state_, device_->QuickErase);
@@ -192,6 +200,7 @@ bool TDiscBurner::EraseDisc(bool quick) {
 bool TDiscBurner::VerifyDisc(uint8_t, bool) {
   if (!BeginDriveJob()) return false;
   state_.SetStatus(TComponentStatus::Verifying);
+  jobActivity_ = TComponentStatus::Verifying;
   ClearTransferRing(*device_);
   verifiedSectors_.store(0);
   driveJob_ = std::thread([this] {

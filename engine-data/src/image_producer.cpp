@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "qvr/data/byte_fields.h"
+#include "qvr/data/source_check.h"
 
 namespace qvr::data {
 
@@ -89,7 +90,7 @@ std::string SourceChange(const struct stat& st, uint64_t size, const int64_t* so
 }
 
 std::string ReadFailure(const SourceReader& reader, int error) {
-  return reader.shrank() ? "it shrank while it was being read" : std::strerror(error);
+  return reader.shrank() ? "it shrank while it was being read" : SourceErrorReason(error);
 }
 
 int OpenForReading(const std::string& path) {
@@ -173,24 +174,35 @@ bool ImageProducer::Zeros(uint64_t sectors) {
   return true;
 }
 
+bool ImageProducer::SourceFailed(const std::string& path, const std::string& reason) {
+  if (!plan_.goOnPastFailedFiles || !writingStarted_.load()) {
+    Fail(ErrorOpeningFile, path, reason);
+    return false;
+  }
+  state_.AddFailedFile(path, reason);
+  return true;
+}
+
 bool ImageProducer::StreamFile(const std::string& path, uint64_t size, const int64_t* sourceTime, int32_t index,
                                std::string* digest) {
   state_.cachingFileIndex.store(index, std::memory_order_relaxed);
   const uint64_t sectors = SectorsFor(size);
   if (path.empty()) return Zeros(sectors);
+  // A source that cannot be streamed at all keeps its sectors, as zeros.
+  const auto skipWhole = [&](const std::string& reason) {
+    if (!SourceFailed(path, reason)) return false;
+    state_.dataSectors.fetch_add(static_cast<uint32_t>(sectors), std::memory_order_relaxed);
+    return Zeros(sectors);
+  };
   const int fd = OpenForReading(path);
-  if (fd < 0) {
-    Fail(ErrorOpeningFile, path, std::strerror(errno));
-    return false;
-  }
+  if (fd < 0) return skipWhole(SourceErrorReason(errno));
   // A source that changed since the layout was made would not fit its
   // sectors: a shrunk file would leave zeros where its data should be.
   struct stat before {};
-  std::string change = ::fstat(fd, &before) != 0 ? std::strerror(errno) : SourceChange(before, size, sourceTime);
-  if (!change.empty()) {
+  std::string failure = ::fstat(fd, &before) != 0 ? std::strerror(errno) : SourceChange(before, size, sourceTime);
+  if (!failure.empty()) {
     ::close(fd);
-    Fail(ErrorOpeningFile, path, change);
-    return false;
+    return skipWhole(failure);
   }
   if (size >= (1u << 20)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   state_.dataSectors.fetch_add(static_cast<uint32_t>(sectors), std::memory_order_relaxed);
@@ -207,28 +219,33 @@ bool ImageProducer::StreamFile(const std::string& path, uint64_t size, const int
       break;
     }
     const auto chunk = static_cast<uint32_t>(std::min<uint64_t>(room, padded));
-    const auto wanted = static_cast<std::size_t>(std::min<uint64_t>(chunk, remaining));
-    if (!reader.Read(p, wanted)) {
-      Fail(ErrorOpeningFile, path, ReadFailure(reader, errno));
-      ok = false;
-      break;
+    auto wanted = static_cast<std::size_t>(std::min<uint64_t>(chunk, remaining));
+    if (failure.empty() && !reader.Read(p, wanted)) {
+      failure = ReadFailure(reader, errno);
+      if (!SourceFailed(path, failure)) {
+        ok = false;
+        break;
+      }
     }
+    if (!failure.empty()) wanted = 0;  // the rest of a failed file is zeros
     std::memset(p + wanted, 0, chunk - wanted);  // the last sector is zero-padded
     if (digest) md5.Write(p, wanted);
-    remaining -= wanted;
+    remaining -= std::min<uint64_t>(remaining, chunk);
     padded -= chunk;
     fileIndex_ = index;  // a slot reports the last file whose data went into it
     Advance(chunk);
   }
   // Written to while it was read: the image may hold a mix of both versions.
   struct stat after {};
-  if (ok && (::fstat(fd, &after) != 0 || after.st_size != before.st_size ||
-             after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)) {
-    Fail(ErrorOpeningFile, path, "it changed while it was being read");
-    ok = false;
+  if (ok && failure.empty() &&
+      (::fstat(fd, &after) != 0 || after.st_size != before.st_size ||
+       after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)) {
+    failure = "it changed while it was being read";
+    ok = SourceFailed(path, failure);
   }
   ::close(fd);
-  if (ok && digest) *digest = md5.FinishText();
+  // A failed file has no digest: verification must not pass it.
+  if (ok && digest && failure.empty()) *digest = md5.FinishText();
   return ok;
 }
 

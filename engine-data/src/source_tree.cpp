@@ -111,6 +111,12 @@ bool SourceTreeWalker::AddEntry(TDirEntry* parent, const std::string& path, cons
     }
   }
   if (!isFolder) {
+    if (!keepLink) {
+      if (std::string problem = SourceReadProblem(path); !problem.empty()) {
+        unreadable_.push_back({path, std::move(problem)});
+        return true;
+      }
+    }
     FindRecord fd = FindRecordOf(st, rawName);
     fd.fileName = name;
     if (burner_.RockRidge) fd.posix.diskName = rawName;
@@ -158,7 +164,8 @@ bool SourceTreeWalker::AddFolderContents(TDirEntry* dir, const std::string& path
     struct stat st {};
     const int found = burner_.RockRidge ? ::lstat(child.c_str(), &st) : ::stat(child.c_str(), &st);
     if (found != 0) {
-      warn_("skipped " + child + " (cannot be read)");
+      // A dangling link, or a file removed since the folder was listed.
+      unreadable_.push_back({child, SourceErrorReason(errno)});
       continue;
     }
     if (!AddEntry(dir, child, n, st, error)) return false;

@@ -48,6 +48,9 @@ struct BurnTarget {
   uint32_t udfSessionOffset = 0;  // added to UDF sector numbers
   uint32_t firstLba = 0;          // sector the sink receives the image at
   uint32_t slotsPerWrite = 16;    // a drive takes one slot per WRITE command
+  // A source that fails once writing has begun is recorded (FailedFiles) and
+  // the burn goes on without its data; otherwise the job ends on it.
+  bool goOnPastFailedFiles = false;
 };
 
 class TDiscBurner {
@@ -197,6 +200,25 @@ class TDiscBurner {
   // GetLastErrorCode or GetErrorText (empty when it concerns no file).
   const std::string& LastErrorSubject() const { return lastErrorSubject_; }
   const std::string& LastErrorReason() const { return lastErrorReason_; }
+  // For a drive's error last handed out by GetLastErrorCode or GetErrorText:
+  // what happened and what to do, as sentences naming the job's medium
+  // ("The disc was removed while it was being written; this CD-R is probably
+  // unusable."), and the raw sense for the log ("3A/00 MEDIUM NOT PRESENT").
+  // Both empty for the engine's own errors (1 to 4) and for no error.
+  const std::string& ErrorSentence() const { return lastErrorSentence_; }
+  const std::string& ErrorSense() const { return lastErrorSense_; }
+
+  // The sources that could not be read, or changed, after the last burn of
+  // the compilation began writing: their sectors on the disc hold zeros (a
+  // failure before the first write refuses the burn and names the file, the
+  // disc untouched). Such a burn
+  // goes on to the end and then reports failure (OnWriteDone with
+  // WriteFailed, engine error 2 naming the first file and the count), so that
+  // it never passes for a plain success. Cleared when the next job starts.
+  std::vector<SourceProblem> FailedFiles() const { return state_.FailedFiles(); }
+  // Whether the last job's image reached its end and the output was closed
+  // (true as well when FailedFiles left holes in it).
+  bool LastWriteComplete() const { return lastWriteComplete_.load(); }
   uint32_t GetImageSectors() const { return state_.totalSectors.load(); }
   uint32_t GetWrittenSectors() const { return state_.writtenSectors.load(); }
   uint32_t GetCacheFill() const;
@@ -259,6 +281,14 @@ class TDiscBurner {
   std::string lastErrorSubject_;
   std::string lastErrorReason_;
   ImportOutcome lastImport_ = ImportOutcome::NoFileSystem;
+  std::string lastErrorSentence_;
+  std::string lastErrorSense_;
+  // What the running (or last) job does and on which medium, for the sentence.
+  TComponentStatus jobActivity_ = TComponentStatus::Idle;
+  uint8_t jobMedium_ = 0;
+  std::atomic<bool> lastWriteComplete_{false};
+  // After a complete write with failed files: the engine error that says so.
+  bool ReportFailedFiles();
 
   std::unique_ptr<SlotRing> ring_;
   std::unique_ptr<ImageProducer> producer_;

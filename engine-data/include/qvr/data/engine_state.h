@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "qvr/data/engine_status.h"
+#include "qvr/data/source_check.h"
 
 namespace qvr::data {
 
@@ -23,13 +25,35 @@ class EngineState {
 
   void SetStatus(TComponentStatus s) { status.store(static_cast<uint16_t>(s)); }
 
+  // A source whose data could not (or not wholly) go into the image; the
+  // job went on without it.
+  void AddFailedFile(std::string path, std::string reason) {
+    std::lock_guard lock(mutex_);
+    failedFiles_.push_back({std::move(path), std::move(reason)});
+  }
+  std::vector<SourceProblem> FailedFiles() const {
+    std::lock_guard lock(mutex_);
+    return failedFiles_;
+  }
+  void ClearFailedFiles() {
+    std::lock_guard lock(mutex_);
+    failedFiles_.clear();
+  }
+
   // reason: why the system refused (strerror text) or what changed; empty
   // when the code says it all.
   void SetError(uint32_t code, std::string subject = {}, std::string reason = {}) {
     std::lock_guard lock(mutex_);
     error_ = code;
+    errorStatus_ = status.load();
     subject_ = std::move(subject);
     reason_ = std::move(reason);
+  }
+  // The status word at the time the pending error was set (writing,
+  // closing, erasing, ...): what the drive was doing when it failed.
+  uint16_t ErrorStatus() const {
+    std::lock_guard lock(mutex_);
+    return errorStatus_;
   }
   uint32_t Error() const {
     std::lock_guard lock(mutex_);
@@ -50,8 +74,10 @@ class EngineState {
  private:
   mutable std::mutex mutex_;
   uint32_t error_ = 0;
+  uint16_t errorStatus_ = 0;
   std::string subject_;
   std::string reason_;
+  std::vector<SourceProblem> failedFiles_;
 };
 
 }  // namespace qvr::data

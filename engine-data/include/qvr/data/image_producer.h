@@ -5,6 +5,7 @@
 // zero-padded), zero tail with the closing UDF anchor - or streams an existing
 // image file as it is.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -27,6 +28,12 @@ struct TreeStreamPlan {
   // Each streamed file's MD5 goes into its entry's Digest, so that
   // verification compares the disc with what was written, not with the source.
   bool digests = false;
+  // Once writing has begun (WritingStarted), a source that cannot be read
+  // (or changes) while it streams is recorded as a failed file and its
+  // sectors are filled with zeros; the job goes on. For a disc, where
+  // stopping halfway loses the whole disc. Before that, and always when off,
+  // the job ends with an error naming the file (nothing has been written).
+  bool goOnPastFailedFiles = false;
 };
 
 class ImageProducer {
@@ -41,6 +48,8 @@ class ImageProducer {
   // names the file in errors.
   void StartImageFile(int fd, uint64_t size, std::string path = {});
   void Join();
+  // The first slots are on their way to the output.
+  void WritingStarted() { writingStarted_.store(true); }
 
  private:
   void RunTree();
@@ -51,6 +60,9 @@ class ImageProducer {
   // size and, when sourceTime is given, the same modification time.
   bool StreamFile(const std::string& path, uint64_t size, const int64_t* sourceTime, int32_t index,
                   std::string* digest = nullptr);
+  // A source failed: the job ends, or (goOnPastFailedFiles) the file is
+  // recorded and the job goes on. True when it goes on.
+  bool SourceFailed(const std::string& path, const std::string& reason);
   bool UdfArea(uint32_t sectors);
   bool Tail(uint32_t sectors);
   uint8_t* Room(uint32_t& room);
@@ -65,6 +77,7 @@ class ImageProducer {
   uint32_t runSlots_ = 0, published_ = 0;
   uint32_t fill_ = 0;        // bytes filled in the run
   int32_t fileIndex_ = 0;
+  std::atomic<bool> writingStarted_{false};
 };
 
 }  // namespace qvr::data
