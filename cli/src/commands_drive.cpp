@@ -451,7 +451,8 @@ int Burn(CommandContext& ctx) {
   burner.JolietFileSystem = o.joliet;
   burner.RockRidge = o.rock;
   ApplyReproducibility(reproducible, burner);
-  burner.DigestWhileWriting = !o.verifySources;
+  // Digests taken while writing serve only --verify (--verify-sources reads the sources again).
+  burner.DigestWhileWriting = o.verify && !o.verifySources;
   burner.FinalizeDisc = o.finalize;
   burner.TestWrite = o.testWrite;
   burner.ClearAll();

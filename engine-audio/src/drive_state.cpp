@@ -5,6 +5,7 @@
 
 #include "qvr/audio/mode_pages.h"
 #include "qvr/audio/scsi_device.h"
+#include "qvr/platform/poll_backoff.h"
 
 namespace qvr::audio {
 
@@ -128,7 +129,7 @@ bool TSCSIDevice::IsDiscErasable() {
   return type == 6 || type == 8 || type == 9 || type == 10;
 }
 
-bool TSCSIDevice::WaitUntilReady(int total_ms, int interval_ms) {
+bool TSCSIDevice::WaitUntilReady(int total_ms, int longest_ms) {
   // The ASC byte of this buffer doubles as the "not ready yet" mark.
   std::uint8_t sense[40] = {};
   std::uint8_t& mark = sense[12];
@@ -136,6 +137,7 @@ bool TSCSIDevice::WaitUntilReady(int total_ms, int interval_ms) {
   auto last_asc = [this] { return LastOutcome().asc(); };
 
   if (quirks_.slow_ready) {
+    // These drives answer too early when asked sooner.
     do {
       Sleep(1500);
       budget -= 1500;
@@ -143,33 +145,36 @@ bool TSCSIDevice::WaitUntilReady(int total_ms, int interval_ms) {
       TestUnitReady();
     } while (last_asc() == 0x04);
   }
+  // Most closing operations end soon after they start: short waits first,
+  // growing to longest_ms, until the budget has been waited.
+  platform::PollBackoff waits(std::max(0, budget), 20, longest_ms);
+  auto wait = [&] {
+    const int ms = waits.Next();
+    if (ms < 0) return false;
+    Sleep(ms);
+    return true;
+  };
   if (GetMediumType() == 6) {
     mark = 0x04;
   } else {
     do {
-      Sleep(interval_ms);
+      if (!wait()) return false;
       ReadDiscInformation();
-      budget -= interval_ms;
-      if (budget < 0) return false;
     } while (last_asc() == 0x04);
   }
   if (TestUnitReady() && mark == 0) return true;
 
   for (;;) {
     do {
-      Sleep(interval_ms);
-      budget -= interval_ms;
-      if (budget < 0) return false;
+      if (!wait()) return false;
       TestUnitReady();
     } while (last_asc() == 0x04);
     for (;;) {
       std::memset(sense, 0, sizeof sense);
       RequestSense(sense, sizeof sense);
-      budget -= interval_ms;
       if (sense[0] == 0xF0) mark = 0x04;
       if (mark == 0) return true;
-      if (budget < 0) return false;
-      Sleep(interval_ms);
+      if (!wait()) return false;
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "qvr/audio/cue_burner.h"
 #include "qvr/audio/mode_pages.h"
 #include "qvr/audio/read_ahead.h"
+#include "qvr/platform/poll_backoff.h"
 
 namespace qvr::audio {
 
@@ -227,14 +228,18 @@ void CueWriteJob::CloseSession() {
   TCueBurner& b = burner_;
   SetWriteParameters(!b.FinalizeDisc, true);
   const bool immediate = !b.Quirks().close_without_immediate;
-  for (int attempt = 0; attempt < 1000; ++attempt) {
+  // A drive still busy with the last track is asked again, for up to 1000 s.
+  platform::PollBackoff waits(1000000);
+  for (;;) {
     if (b.CloseTrackSession(true, immediate)) return;
     const RequestOutcome outcome = b.LastOutcome();
     if (!(outcome.busy || outcome.asc() == 0x04)) {
       b.CloseTrackSession(true, immediate);
       return;
     }
-    b.Sleep(1000);
+    const int ms = waits.Next();
+    if (ms < 0) return;
+    b.Sleep(ms);
   }
 }
 
@@ -243,7 +248,7 @@ void CueWriteJob::Closing() {
   b.layer().SetCloseAfterRequest(true);
   b.SynchronizeCache(true, 120000);
   if (track_at_once_) CloseSession();
-  b.WaitUntilReady(240000, 5000);
+  b.WaitUntilReady(240000, 1000);
   b.RestoreWriteParameters();
   b.StartStopUnit(true);
   b.PreventAllowRemoval(false);

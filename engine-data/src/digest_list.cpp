@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include "qvr/data/byte_fields.h"
+#include "qvr/data/disc_extent_digests.h"
 #include "qvr/data/image_layout.h"
 #include "qvr/data/md5_stream.h"
 #include "qvr/data/mmc_commands.h"
@@ -108,107 +106,21 @@ bool ParseDigestList(std::string_view text, std::vector<DigestLine>& out, std::s
   return true;
 }
 
-namespace {
-
-// Hashes on a second thread while the caller reads the next piece from the
-// disc: reading and hashing each take about as long, so a large file
-// verifies in the time of the slower of the two.
-class HashBehind {
- public:
-  HashBehind() : thread_([this] { Run(); }) {
-    for (auto& b : buffers_) b.resize(kPiece);
-  }
-  ~HashBehind() {
-    {
-      std::lock_guard lock(m_);
-      stop_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
-  }
-  // The buffer to read the next piece into (waits until it is hashed).
-  uint8_t* Next() {
-    std::unique_lock lock(m_);
-    cv_.wait(lock, [this] { return length_[next_] == 0; });
-    return buffers_[next_].data();
-  }
-  void Hash(std::size_t bytes) {
-    {
-      std::lock_guard lock(m_);
-      length_[next_] = bytes;
-      next_ ^= 1;
-    }
-    cv_.notify_all();
-  }
-  std::string Finish() {
-    std::unique_lock lock(m_);
-    cv_.wait(lock, [this] { return length_[0] == 0 && length_[1] == 0; });
-    return md5_.FinishText();
-  }
-
- private:
-  void Run() {
-    std::size_t at = 0;
-    std::unique_lock lock(m_);
-    for (;;) {
-      cv_.wait(lock, [&] { return stop_ || length_[at] != 0; });
-      if (length_[at] == 0) return;
-      const std::size_t n = length_[at];
-      lock.unlock();
-      md5_.Write(buffers_[at].data(), n);
-      lock.lock();
-      length_[at] = 0;
-      at ^= 1;
-      cv_.notify_all();
-    }
-  }
-
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::vector<uint8_t> buffers_[2];
-  std::size_t length_[2] = {0, 0};
-  std::size_t next_ = 0;
-  bool stop_ = false;
-  TMD5Stream md5_;
-  std::thread thread_;
-};
-
-}  // namespace
-
 std::string DiscBytesDigest(TSCSIDevice& d, uint32_t firstSector, uint64_t size, const std::atomic<bool>& abort,
                             std::atomic<uint32_t>& readSectors) {
-  auto read = [&](uint64_t sector, uint64_t remaining, uint8_t* into, uint32_t& bytes) {
-    bytes = static_cast<uint32_t>(std::min<uint64_t>(remaining, kPiece));
-    const auto sectors = static_cast<uint16_t>(SectorsFor(bytes));
-    if (abort.load() || sector + sectors > 0xFFFFFFFFull || !Read10(d, static_cast<uint32_t>(sector), sectors, into))
-      return false;
-    readSectors.fetch_add(sectors);
-    return true;
-  };
-  uint64_t sector = firstSector, remaining = size;
-  uint32_t bytes = 0;
-  if (size < 4 * kPiece) {  // small files: no second thread
-    std::vector<uint8_t> buffer(kPiece);
-    TMD5Stream md5;
-    for (; remaining > 0; sector += SectorsFor(bytes), remaining -= bytes) {
-      if (!read(sector, remaining, buffer.data(), bytes)) return {};
-      md5.Write(buffer.data(), bytes);
-    }
-    return md5.FinishText();
-  }
-  HashBehind hash;
-  for (; remaining > 0; sector += SectorsFor(bytes), remaining -= bytes) {
-    if (!read(sector, remaining, hash.Next(), bytes)) return {};
-    hash.Hash(bytes);
-  }
-  return hash.Finish();
+  std::string digest;
+  DiscExtentDigests(d, {{firstSector, size}}, abort, readSectors,
+                    [&digest](std::size_t, const std::string& found) { digest = found; });
+  return abort.load() ? std::string() : digest;
 }
 
 std::vector<ListCheck> CheckDigestList(TSCSIDevice& d, const ImageTree& discTree, const std::vector<DigestLine>& lines,
                                        const std::atomic<bool>& abort, std::atomic<uint32_t>& readSectors) {
+  // Every listed file is found first; the disc is then read once, in its own order.
   std::vector<ListCheck> results;
+  std::vector<DiscExtent> extents;
+  std::vector<std::size_t> resultOf;  // extent -> result
   for (const DigestLine& l : lines) {
-    if (abort.load()) break;
     // Each name as the disc's tree holds it: as listed, or as the compilation
     // shortened it (long names, ";") where the tree has no Rock Ridge names.
     const TDirEntry* dir = discTree.Root();
@@ -231,9 +143,22 @@ std::vector<ListCheck> CheckDigestList(TSCSIDevice& d, const ImageTree& discTree
       results.push_back({l.path, ListResult::Missing});
       continue;
     }
-    const std::string digest = DiscBytesDigest(d, e->Extent, e->Size, abort, readSectors);
-    if (digest.empty()) results.push_back({l.path, ListResult::Unreadable});
-    else results.push_back({l.path, Lower(digest) == l.digest ? ListResult::Ok : ListResult::Differs});
+    resultOf.push_back(results.size());
+    extents.push_back({e->Extent, e->Size});
+    results.push_back({l.path, ListResult::Unreadable});
+  }
+  std::vector<bool> checked(results.size(), false);
+  DiscExtentDigests(d, extents, abort, readSectors, [&](std::size_t k, const std::string& digest) {
+    ListCheck& r = results[resultOf[k]];
+    checked[resultOf[k]] = true;
+    if (!digest.empty()) r.result = Lower(digest) == Lower(lines[resultOf[k]].digest) ? ListResult::Ok : ListResult::Differs;
+  });
+  if (abort.load()) {
+    // An interrupted check reports only what it compared.
+    std::vector<ListCheck> compared;
+    for (std::size_t i = 0; i < results.size(); ++i)
+      if (checked[i] || results[i].result == ListResult::Missing) compared.push_back(results[i]);
+    return compared;
   }
   return results;
 }

@@ -32,8 +32,6 @@ const uint8_t* FirstWriteFormat(uint8_t mediaType) {
 
 namespace {
 
-constexpr int kPollMs = 5000;
-
 bool AppendsBehindVolume(uint8_t m) { return m == MediaDvdPlusRw || m == MediaDvdRam || m == MediaBdRe; }
 
 bool UsesStreaming(uint8_t m) {
@@ -79,7 +77,7 @@ DrivePlacement PrepareDriveBurn(TSCSIDevice& d, uint8_t m) {
     } else {
       FormatUnit(d, 0x11, kGrowRestricted, 12);
     }
-    WhileNotReady(d, false, kPollMs, [&d] { DiscInfo42(d); });
+    WhileNotReady(d, false, [&d] { DiscInfo42(d); });
   }
   if (AppendsBehindVolume(m)) {
     p.sessionStart = p.volumeBase = GetVolumeSize(d);
@@ -146,12 +144,15 @@ bool DriveSink::FormatForFirstWrite() {
   formatTried_ = true;
   const uint8_t* list = FirstWriteFormat(media_);
   if (!list || !FormatUnit(d_, 0x11, list, 12)) return false;
-  WhileNotReady(d_, true, kPollMs, [this] { DiscInfo42(d_); });
+  WhileNotReady(d_, true, [this] { DiscInfo42(d_); });
   return true;
 }
 
 bool DriveSink::CopyFirstSlotToSectorZero(const uint8_t* data, uint32_t bytes) {
   const auto sectors = static_cast<uint16_t>(SectorsFor(bytes));
+  // A busy drive is asked again for up to 1000 s, one that was reset or
+  // said nothing for up to two minutes: short waits first, growing to a second.
+  platform::PollBackoff busyWaits(1000000), retryWaits(120000);
   for (int k = 0;;) {
     if (Write10(d_, 0, sectors, sectors * kSectorBytes, data)) return true;
     const uint8_t asc = d_.Asc();
@@ -162,15 +163,11 @@ bool DriveSink::CopyFirstSlotToSectorZero(const uint8_t* data, uint32_t bytes) {
         continue;
       }
     }
-    if (d_.Busy || asc == 0x04) {
-      d_.Waits.Sleep(200);
-      if (++k < 5000) continue;
-      return Failed();
-    }
-    if (asc != 0x00 && asc != 0x29) return Failed();
-    if (asc == 0x29) d_.Waits.Sleep(1000);
-    d_.Waits.Sleep(200);
-    if (++k >= 100) return Failed();
+    ++k;
+    if (!d_.Busy && asc != 0x04 && asc != 0x00 && asc != 0x29) return Failed();
+    const int ms = (d_.Busy || asc == 0x04 ? busyWaits : retryWaits).Next();
+    if (ms < 0) return Failed();
+    d_.Waits.Sleep(ms);
   }
 }
 
@@ -249,15 +246,15 @@ void DriveSink::CloseByMedium() {
       ClearBufferCounters(d_);
       CloseTrackSession(d_, false, 1, 1);
       CloseTrackSession(d_, true, 2, 0);
-      WhileNotReady(d_, true, kPollMs, [this] { DiscInfo42(d_); });
+      WhileNotReady(d_, true, [this] { DiscInfo42(d_); });
       return;
     default:
       break;
   }
   SynchronizeCache(d_, true);
   if (media_ != MediaDvdRam) {
-    WhileNotReady(d_, false, kPollMs, [this] { DiscInfo42(d_); });
-    WhileNotReady(d_, false, kPollMs, [this] { TestUnitReady(d_); });
+    WhileNotReady(d_, false, [this] { DiscInfo42(d_); });
+    WhileNotReady(d_, false, [this] { TestUnitReady(d_); });
   }
   ClearBufferCounters(d_);
   if (media_ == MediaCdR || media_ == MediaCdRw) {
@@ -273,7 +270,7 @@ void DriveSink::CloseByMedium() {
 bool DriveSink::Close(bool) {
   SetCloseAfterCommand(d_, true);
   CloseByMedium();
-  if (media_ != MediaDvdRam) WhileNotReady(d_, false, kPollMs, [this] { DiscInfo42(d_); });
+  if (media_ != MediaDvdRam) WhileNotReady(d_, false, [this] { DiscInfo42(d_); });
   AllowRemoval(d_);
   StartStopUnit(d_, false, 3);
   RezeroUnit(d_);

@@ -12,7 +12,6 @@ namespace qvr::data {
 namespace {
 
 const uint8_t kRAMFull[12] = {0x00, 0x82, 0x00, 0x08, 0x00, 0x22, 0x21, 0x20, 0x00, 0x00, 0x08, 0x00};
-constexpr int kPollMs = 5000;
 
 // Writes 64 KiB of zeros at sectors 0, 32, ... (writes times); false at the first failure.
 bool WriteZeros(TSCSIDevice& d, int writes) {
@@ -27,7 +26,7 @@ void DiscInfo42(TSCSIDevice& d) { ReadDiscInformation(d, d.DiscInfo.data(), 42);
 // Formats and clears the start of a DVD+RW or BD-RE; true when it failed.
 bool FormatAndClear(TSCSIDevice& d, EngineState& state, const uint8_t* list, int writes, bool quick) {
   const bool accepted = FormatUnit(d, 0x11, list, 12);
-  if (accepted) WhileNotReady(d, true, kPollMs, [&d] { DiscInfo42(d); });
+  if (accepted) WhileNotReady(d, true, [&d] { DiscInfo42(d); });
   if (!quick) {
     if (!accepted) return true;
     state.SetStatus(TComponentStatus::Formatting);
@@ -55,7 +54,7 @@ bool EraseMedium(TSCSIDevice& d, EngineState& state, bool quick) {
         SetCloseAfterCommand(d, true);
         SynchronizeCache(d, false);
       } else if (FormatUnit(d, 0x11, kRAMFull, 12)) {
-        WhileNotReady(d, true, kPollMs, [&d] { TestUnitReady(d); });
+        WhileNotReady(d, true, [&d] { TestUnitReady(d); });
       } else {
         failed = true;
       }
@@ -68,7 +67,7 @@ bool EraseMedium(TSCSIDevice& d, EngineState& state, bool quick) {
       failed = FormatAndClear(d, state, kBDREFormat, quick ? 16 : 2048, quick);
       break;
     default:
-      if (Blank(d, quick)) WhileNotReady(d, true, kPollMs, [&d] { DiscInfo42(d); });
+      if (Blank(d, quick)) WhileNotReady(d, true, [&d] { DiscInfo42(d); });
       else failed = true;
       break;
   }

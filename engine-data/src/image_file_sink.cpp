@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -45,6 +46,10 @@ bool ImageFileSink::Fail(int error) {
 bool ImageFileSink::Create(const std::string& path) {
   path_ = path;
   targetPath_ = path;
+  // A new image follows the umask; a replaced one keeps the mode its owner
+  // gave it (a private image stays private while it is rebuilt, too).
+  mode_t mode = 0666;
+  bool keepMode = false;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
@@ -59,6 +64,8 @@ bool ImageFileSink::Create(const std::string& path) {
     }
     targetDev_ = st.st_dev;
     targetIno_ = st.st_ino;
+    mode = st.st_mode & 07777;
+    keepMode = true;
   } else if (errno != ENOENT) {
     return Fail(errno);
   }
@@ -66,8 +73,17 @@ bool ImageFileSink::Create(const std::string& path) {
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     tempPath_ = folder + "/." + name + "." + std::to_string(random() % 1000000) + ".part";
-    fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return true;
+    fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0666);
+    if (fd_ >= 0) {
+      if (keepMode && ::fchmod(fd_, mode) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(tempPath_.c_str());
+        return Fail(error);
+      }
+      return true;
+    }
     if (errno != EEXIST) break;
   }
   // The folder's reason is the target's reason as the user sees it.
@@ -97,6 +113,21 @@ bool ImageFileSink::Write(const uint8_t* data, uint32_t bytes, uint32_t) {
   return true;
 }
 
+bool ImageFileSink::MoveIntoPlace() {
+  // An existing image is swapped with the finished one, then removed: the
+  // target always names one whole image, as with a rename over it, but ext4
+  // writes a file renamed over another out to disk at once (its guard for
+  // programs that rewrite files without fsync), which made replacing an
+  // image several times slower than building it to a new name.
+  struct stat st {};
+  if (::lstat(targetPath_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      ::renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, targetPath_.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(tempPath_.c_str());  // the old image
+    return true;
+  }
+  return ::rename(tempPath_.c_str(), targetPath_.c_str()) == 0;
+}
+
 bool ImageFileSink::Close(bool failed) {
   if (fd_ < 0) return false;
   int error = 0;
@@ -105,7 +136,7 @@ bool ImageFileSink::Close(bool failed) {
   }
   if (::close(fd_) != 0 && !error) error = errno;
   fd_ = -1;
-  if (!failed && !error && ::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) error = errno;
+  if (!failed && !error && !MoveIntoPlace()) error = errno;
   if (failed || error) {
     if (error && !failed) Fail(error);
     ::unlink(tempPath_.c_str());

@@ -5,6 +5,7 @@
 
 #include "qvr/data/byte_fields.h"
 #include "qvr/data/digest_list.h"
+#include "qvr/data/disc_extent_digests.h"
 #include "qvr/data/drive_jobs.h"
 #include "qvr/data/md5_stream.h"
 #include "qvr/data/mmc_commands.h"
@@ -14,23 +15,6 @@ namespace qvr::data {
 namespace {
 
 constexpr std::size_t kPiece = 65536;
-
-// The digest of the file's bytes on the disc, or "-" when a read fails.
-std::string DiscDigest(TSCSIDevice& d, const TFileEntry& e, const ImageLayout& layout, EngineState& state,
-                       const std::atomic<bool>& abort, std::atomic<uint32_t>& verified) {
-  const uint32_t first = e.Extent + layout.FileDataStart + layout.SessionStart;
-  const uint32_t before = verified.load();
-  const std::string digest = DiscBytesDigest(d, first, e.Size, abort, verified);
-  if (abort.load()) {
-    state.SetStatus(TComponentStatus::Aborted);
-    return "-";
-  }
-  if (digest.empty()) {  // the file's sectors count as done
-    verified.store(before + static_cast<uint32_t>(SectorsFor(e.Size)));
-    return "-";
-  }
-  return digest;
-}
 
 }  // namespace
 
@@ -64,29 +48,39 @@ void VerifyFiles(TSCSIDevice& d, ImageTree& tree, const ImageLayout& layout, Eng
                  const std::atomic<bool>& abort, std::atomic<uint32_t>& verified,
                  const std::function<void(int32_t, bool)>& report) {
   verified.store(0);
-  bool anyFailed = false, aborted = false;
+  bool anyFailed = false;
   std::vector<uint8_t> buffer(kPiece);
   const auto& files = tree.Files();
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    TFileEntry& e = *files[i];
+  // Empty files pass ("-" equals "-"); the others are read in disc order.
+  std::vector<DiscExtent> extents;
+  std::vector<std::size_t> fileOf;
+  for (std::size_t i = 0; i < files.size() && !abort.load(); ++i) {
+    const TFileEntry& e = *files[i];
     if (e.IsDirectory() || e.SourcePath.empty() || e.ExtentIsAbsolute) continue;
-    bool failed = false;
-    if (e.Size > 0) {
+    if (e.Size == 0) {
+      report(static_cast<int32_t>(i), false);
+      continue;
+    }
+    extents.push_back({e.Extent + layout.FileDataStart + layout.SessionStart, e.Size});
+    fileOf.push_back(i);
+  }
+  if (!abort.load()) {
+    DiscExtentDigests(d, extents, abort, verified, [&](std::size_t k, const std::string& onDisc) {
+      TFileEntry& e = *files[fileOf[k]];
       // Digests taken while the image was written need no source; a hard link
       // shares its original's data and digest.
       if (const TFileEntry* original = SharedDataOf(e); e.Digest.empty() && original) e.Digest = original->Digest;
       if (e.Digest.empty()) e.Digest = SourceDigest(e.SourcePath, abort, buffer.data());
-      // A source that cannot be read cannot be compared: the file fails.
-      failed = e.Digest.empty() || e.Digest != DiscDigest(d, e, layout, state, abort, verified);
-    }
-    anyFailed = anyFailed || failed;
-    report(static_cast<int32_t>(i), failed);
-    if (abort.load()) {
-      state.SetStatus(TComponentStatus::Aborted);
-      state.SetError(OperationAborted);
-      aborted = true;
-      break;
-    }
+      // A source that cannot be read, or a disc that cannot, fails the file.
+      const bool failed = e.Digest.empty() || onDisc.empty() || e.Digest != onDisc;
+      anyFailed = anyFailed || failed;
+      report(static_cast<int32_t>(fileOf[k]), failed);
+    });
+  }
+  const bool aborted = abort.load();
+  if (aborted) {
+    state.SetStatus(TComponentStatus::Aborted);
+    state.SetError(OperationAborted);
   }
   state.SetStatus(TComponentStatus::Idle);
   // An aborted run has compared only part of the disc: it never reads as a pass.

@@ -98,17 +98,22 @@ TEST_F(OnRecorder, ZeroWriteSpeedsFallBack) {
 
 TEST_F(OnRecorder, WaitUntilReadyWaitsWithinItsBudget) {
   device.SelectDevice(kLine);
+  // Waits start at 20 ms and double up to longest_ms: a drive that is ready
+  // after a few polls costs little waiting, one that never is gets total_ms.
   struct Case {
-    int not_ready, total_ms, interval_ms;
+    int not_ready, total_ms, longest_ms;
     bool ready;
-  } cases[] = {{0, 240000, 5000, true}, {6, 240000, 5000, true}, {1000, 20000, 5000, false}};
+    int at_most_ms;
+  } cases[] = {{0, 240000, 1000, true, 20},
+               {6, 240000, 1000, true, 20 + 40 + 80 + 160 + 320 + 640 + 1000},
+               {1000, 20000, 1000, false, 20000}};
   for (const Case& c : cases) {
     recorder.not_ready_answers = c.not_ready;
     int waited = 0;
     device.Sleep = [&](int ms) { waited += ms; };
-    EXPECT_EQ(device.WaitUntilReady(c.total_ms, c.interval_ms), c.ready) << c.not_ready;
-    EXPECT_LE(waited, c.total_ms + c.interval_ms) << c.not_ready;
-    EXPECT_GE(waited, c.interval_ms) << "always waits once first";
+    EXPECT_EQ(device.WaitUntilReady(c.total_ms, c.longest_ms), c.ready) << c.not_ready;
+    EXPECT_LE(waited, c.at_most_ms) << c.not_ready;
+    EXPECT_GE(waited, 20) << "always waits once first";
   }
 }
 

@@ -330,5 +330,28 @@ TEST(BuildIsoOptions, ASecondBuildIntoTheSourceFolderLeavesTheFirstImageOut) {
   EXPECT_EQ(fs::file_size(dir / "src/out.iso"), first) << "the first image must not be inside the second";
 }
 
+TEST(BuildIsoOptions, AReplacedImageKeepsItsModeAndANewOneFollowsTheUmask) {
+  TempDir dir;
+  WriteFile(dir / "src/a.txt", "a");
+  const mode_t old_umask = ::umask(022);
+  const struct {
+    const char* name;
+    int existing;  // -1: no file yet
+    int expected;
+  } cases[] = {{"private.iso", 0600, 0600}, {"group.iso", 0640, 0640}, {"new.iso", -1, 0644}};
+  for (const auto& c : cases) {
+    if (c.existing >= 0) {
+      WriteFile(dir / c.name, "old image");
+      ASSERT_EQ(::chmod((dir / c.name).c_str(), static_cast<mode_t>(c.existing)), 0);
+    }
+    const Outcome built = BuildIso({"-o", dir / c.name, dir / "src"});
+    EXPECT_EQ(built.code, 0) << built.err;
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / c.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(c.expected)) << c.name;
+  }
+  ::umask(old_umask);
+}
+
 }  // namespace
 }  // namespace qvr::data

@@ -100,5 +100,36 @@ TEST_F(Persistence, TwoProcessesUseOneDiscInTurn) {
   }));
 }
 
+
+// The state is rewritten in place: a change that keeps its length, and one
+// that makes it shorter, must each be seen by the other process; the trace
+// numbers its lines on across processes and from 1 after clearing.
+TEST_F(Persistence, ChangesOfEveryLengthAndTheTraceNumberingCrossProcesses) {
+  Insert("dvd+r");
+  std::string folder = folder_ + "/vdrive";
+  const auto prevent = [](bool on) { return Cdb({0x1E, 0, 0, 0, on ? 1 : 0, 0}); };
+  ASSERT_TRUE(None(prevent(true)).Good());
+  std::string error;
+  ASSERT_TRUE(drive().AddFault("fail 51 nth=5 sense=2/04/01", &error)) << error;
+  drive().ClearTrace();
+  ASSERT_TRUE(None(Cdb({0, 0, 0, 0, 0, 0})).Good());
+  ASSERT_TRUE(InChildProcess(folder, [&](Drive& d) {
+    d.ClearFaults();  // a shorter state
+    const bool allowed = Good(d, prevent(false));  // one of the same length
+    const auto trace = d.Trace();
+    return allowed && d.Faults().empty() && trace.size() == 2 && trace.back().seq == 2;
+  }));
+  EXPECT_TRUE(drive().Faults().empty());
+  EXPECT_TRUE(None(Cdb({0x1B, 0, 0, 0, 0x02, 0})).Good()) << "removal allowed by the other process";
+  std::vector<TraceEntry> trace = drive().Trace();
+  ASSERT_EQ(trace.size(), 3u);
+  EXPECT_EQ(trace.back().seq, 3u);
+  drive().ClearTrace();
+  ASSERT_TRUE(InChildProcess(folder, [](Drive& d) {
+    d.Execute(Cdb({0, 0, 0, 0, 0, 0}), nullptr, 0, DataDirection::kNone);
+    return d.Trace().size() == 1 && d.Trace().front().seq == 1;
+  }));
+}
+
 }  // namespace
 }  // namespace qvr::vdrive::test

@@ -40,13 +40,27 @@ void ReadBlocks(Ctx& ctx, std::int64_t lba, std::int64_t count) {
     ctx.result.transfer_error = true;
     return;
   }
-  for (std::int64_t i = 0; i < count; ++i) {
-    Located at = Locate(m, lba + i);
-    if (at.sense.IsError()) return ctx.Check(at.sense);
-    if (at.audio) return ctx.Check(sense::kIllegalModeForTrack);
-    if (!ctx.store.ReadUser(lba + i, at.form, ctx.data + i * kBlockSize)) return ctx.Check(sense::kUnrecoveredRead);
-    ctx.result.transferred = static_cast<std::size_t>(i + 1) * kBlockSize;
+  // The blocks up to the first that cannot be read are transferred, then
+  // that block's sense; a DVD, BD or pressed disc reads them in one go.
+  std::int64_t readable = 0;
+  Located stop;
+  for (; readable < count; ++readable) {
+    stop = Locate(m, lba + readable);
+    if (stop.sense.IsError() || stop.audio) break;
   }
+  if (ctx.store.HoldsBlocks()) {
+    if (!ctx.store.ReadBlockRun(lba, readable, ctx.data)) return ctx.Check(sense::kUnrecoveredRead);
+    ctx.result.transferred = static_cast<std::size_t>(readable) * kBlockSize;
+  } else {
+    for (std::int64_t i = 0; i < readable; ++i) {
+      if (!ctx.store.ReadUser(lba + i, Locate(m, lba + i).form, ctx.data + i * kBlockSize))
+        return ctx.Check(sense::kUnrecoveredRead);
+      ctx.result.transferred = static_cast<std::size_t>(i + 1) * kBlockSize;
+    }
+  }
+  if (readable == count) return;
+  if (stop.sense.IsError()) return ctx.Check(stop.sense);
+  ctx.Check(sense::kIllegalModeForTrack);
 }
 
 }  // namespace

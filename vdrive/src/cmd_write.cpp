@@ -64,11 +64,10 @@ SectorForm FormOfCue(std::uint8_t form) {
   }
 }
 
-bool StoreBlock(Ctx& ctx, std::int64_t lba, const BlockFormat& f, const std::uint8_t* data) {
+// count blocks of one format from lba, in one write to the disc file.
+bool StoreBlocks(Ctx& ctx, std::int64_t lba, std::int64_t count, const BlockFormat& f, const std::uint8_t* data) {
   if (ctx.Simulating()) return true;
-  if (!ctx.state.medium.IsCd()) return ctx.store.WriteUser(lba, SectorForm::kMode1, data);
-  if (f.raw) return ctx.store.WriteRaw(lba, data);
-  return ctx.store.WritePart(lba, f.form, f.offset, data, f.bytes);
+  return ctx.store.WriteRun(lba, count, HostBlocks{f.bytes, f.raw, f.form, f.offset, f.bytes}, data);
 }
 
 const FaultRule* WriteErrorIn(const DriveState& st, std::int64_t lba, std::int64_t count) {
@@ -158,10 +157,20 @@ void WriteDiscAtOnce(Ctx& ctx, Medium& m, std::int64_t lba, std::int64_t count) 
   }
   if (!ctx.TakeOut(total)) return;
   if (const FaultRule* rule = WriteErrorIn(ctx.state, lba, count)) return ctx.Check(rule->sense);
+  // Runs of blocks in one format go to the disc file together.
   const std::uint8_t* p = ctx.data;
+  const std::uint8_t* run_data = p;
+  std::int64_t run_start = lba, run_count = 0;
+  BlockFormat run_format{};
+  auto flush = [&] {
+    bool stored = run_count == 0 || StoreBlocks(ctx, run_start, run_count, run_format, run_data);
+    run_count = 0;
+    return stored;
+  };
   for (std::int64_t i = 0; i < count; ++i) {
     std::int64_t at = lba + i;
     if (cue.BlockSizeAt(at) == kLeadInSubcodeSize) {
+      if (!flush()) return ctx.Check(sense::kWriteError);
       KeepLeadInText(cue, m, p);
       p += kLeadInSubcodeSize;
       continue;
@@ -170,12 +179,21 @@ void WriteDiscAtOnce(Ctx& ctx, Medium& m, std::int64_t lba, std::int64_t count) 
     std::uint8_t form = at < ct->start ? ct->pregap_form : ct->data_form;
     std::size_t bytes = CueFormBytes(form);
     BlockFormat f{bytes, (form & 0x30) == 0, bytes == kCdRawSize, FormOfCue(form), bytes == 2048 ? 16u : 16u};
-    if (!StoreBlock(ctx, at, f, p)) return ctx.Check(sense::kWriteError);
+    bool same = run_count > 0 && f.bytes == run_format.bytes && f.raw == run_format.raw && f.form == run_format.form &&
+                f.offset == run_format.offset;
+    if (!same) {
+      if (!flush()) return ctx.Check(sense::kWriteError);
+      run_start = at;
+      run_data = p;
+      run_format = f;
+    }
+    ++run_count;
     p += bytes;
     for (Track& t : m.tracks) {
       if (t.number == ct->number && at >= t.start) t.recorded = std::max(t.recorded, at + 1 - t.start);
     }
   }
+  if (!flush()) return ctx.Check(sense::kWriteError);
   cue.next_lba = lba + count;
   ctx.FillBuffer(total);
 }
@@ -210,9 +228,7 @@ void WriteSequential(Ctx& ctx, Medium& m, std::int64_t lba, std::int64_t count) 
   std::size_t total = f.bytes * static_cast<std::size_t>(count);
   if (!ctx.TakeOut(total)) return;
   if (const FaultRule* rule = WriteErrorIn(ctx.state, lba, count)) return ctx.Check(rule->sense);
-  for (std::int64_t i = 0; i < count; ++i) {
-    if (!StoreBlock(ctx, lba + i, f, ctx.data + static_cast<std::size_t>(i) * f.bytes)) return ctx.Check(sense::kWriteError);
-  }
+  if (!StoreBlocks(ctx, lba, count, f, ctx.data)) return ctx.Check(sense::kWriteError);
   if (new_track) {
     Track t;
     t.number = m.NextTrackNumber();
@@ -245,10 +261,8 @@ void WriteOverwrite(Ctx& ctx, Medium& m, std::int64_t lba, std::int64_t count) {
   }
   if (!ctx.TakeOut(static_cast<std::size_t>(count) * kBlockSize)) return;
   if (const FaultRule* rule = WriteErrorIn(ctx.state, lba, count)) return ctx.Check(rule->sense);
-  for (std::int64_t i = 0; i < count; ++i) {
-    if (!ctx.store.WriteUser(lba + i, SectorForm::kMode1, ctx.data + static_cast<std::size_t>(i) * kBlockSize))
-      return ctx.Check(sense::kWriteError);
-  }
+  if (!ctx.store.WriteRun(lba, count, HostBlocks{kBlockSize, false, SectorForm::kMode1, 16, kBlockSize}, ctx.data))
+    return ctx.Check(sense::kWriteError);
   m.written_end = std::max(m.written_end, end);
   if (m.intermediate) m.formatted_blocks = std::max(m.formatted_blocks, end);
   ctx.dirty = true;

@@ -191,9 +191,14 @@ struct Drive::State {
   DriveState drive;
   SectorStore store;
   std::string store_for;  // the file the store has open
-  struct stat seen {};
   bool loaded = false;
   std::string load_error;  // why the state file last read was refused
+  // The state file is kept open and rewritten in place (one page, one
+  // write): a burn changes the state with every WRITE, and another process
+  // must find each change when it takes the drive next.
+  int state_fd = -1;
+  ino_t state_ino = 0;
+  std::string state_text;  // the file's bytes as this process last read or wrote them
   std::uint64_t trace_size = 0;
   std::uint64_t trace_lines = 0;
   std::string state_path, disc_path, trace_path, lock_path;
@@ -203,12 +208,58 @@ struct Drive::State {
   ~State() {
     if (lock_fd >= 0) ::close(lock_fd);
     if (trace_fd >= 0) ::close(trace_fd);
+    CloseStateFile();
   }
   int LockFd() {
     if (lock_fd < 0) lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     return lock_fd;
   }
+  void CloseStateFile() {
+    if (state_fd >= 0) ::close(state_fd);
+    state_fd = -1;
+    state_ino = 0;
+  }
 };
+
+namespace {
+
+// The whole of a small file from its start.
+bool ReadWhole(int fd, std::string& text) {
+  text.clear();
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()));
+    if (got < 0) return false;
+    if (got == 0) return true;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// The number of lines of a trace whose last line is numbered as the trace
+// numbers them (a missing or foreign last line: counted the slow way).
+std::uint64_t TraceLineCount(const std::string& path, std::uint64_t size) {
+  if (size == 0) return 0;
+  if (int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW); fd >= 0) {
+    char tail[512];
+    const std::uint64_t start = size > sizeof tail ? size - sizeof tail : 0;
+    const ssize_t got = ::pread(fd, tail, static_cast<std::size_t>(size - start), static_cast<off_t>(start));
+    ::close(fd);
+    if (got > 1 && tail[got - 1] == '\n') {
+      std::string text(tail, static_cast<std::size_t>(got - 1));
+      const std::size_t from = text.rfind('\n');
+      TraceEntry last;
+      if ((from != std::string::npos || start == 0) &&
+          TraceEntry::Parse(text.substr(from == std::string::npos ? 0 : from + 1), last) && last.seq > 0)
+        return last.seq;
+    }
+  }
+  std::ifstream in(path);
+  std::uint64_t lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  return lines;
+}
+
+}  // namespace
 
 // One command's (or one user action's) hold on the drive: the mutex, the lock
 // file, and the state as the last process left it.
@@ -225,6 +276,7 @@ class Drive::Session {
   void Reload() {
     struct stat now {};
     if (::stat(s_.state_path.c_str(), &now) != 0) {
+      s_.CloseStateFile();
       if (!s_.loaded) {
         s_.drive = DriveState{};
         s_.loaded = true;
@@ -232,17 +284,22 @@ class Drive::Session {
       OpenStore();
       return;
     }
-    if (!s_.loaded || now.st_ino != s_.seen.st_ino || now.st_size != s_.seen.st_size ||
-        now.st_mtim.tv_sec != s_.seen.st_mtim.tv_sec || now.st_mtim.tv_nsec != s_.seen.st_mtim.tv_nsec) {
-      std::ifstream in(s_.state_path, std::ios::binary);
-      std::stringstream text;
-      text << in.rdbuf();
+    if (s_.state_fd < 0 || now.st_ino != s_.state_ino) {
+      // First use, or the file was replaced: read the one now at the path.
+      s_.CloseStateFile();
+      s_.state_fd = ::open(s_.state_path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+      if (s_.state_fd >= 0) s_.state_ino = now.st_ino;
+    }
+    std::string text;
+    const bool read = s_.state_fd >= 0 && ReadWhole(s_.state_fd, text);
+    if (!s_.loaded || !read || text != s_.state_text) {
       DriveState parsed;
       std::string problem;
-      if (ParseState(text.str(), parsed, &problem)) {
+      if (read && ParseState(text, parsed, &problem)) {
         s_.drive = std::move(parsed);
         s_.load_error.clear();
       } else {
+        if (!read) problem = "cannot be read";
         // Keep the unreadable file for inspection; the drive starts empty.
         std::error_code ec;
         fs::copy_file(s_.state_path, s_.state_path + ".bad", fs::copy_options::overwrite_existing, ec);
@@ -250,7 +307,7 @@ class Drive::Session {
         s_.load_error = "the state file " + s_.state_path + " is damaged (" + problem + "); the tray is empty, the file is kept as " +
                         s_.state_path + ".bad";
       }
-      s_.seen = now;
+      s_.state_text = std::move(text);
       s_.loaded = true;
     }
     OpenStore();
@@ -270,33 +327,46 @@ class Drive::Session {
 
   void Save() {
     s_.drive.generation++;
-    std::string tmp = s_.state_path + ".tmp";
     std::string text = SerializeState(s_.drive);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    if (written) ::rename(tmp.c_str(), s_.state_path.c_str());
-    ::stat(s_.state_path.c_str(), &s_.seen);
+    if (s_.state_fd < 0) {
+      s_.state_fd = ::open(s_.state_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+      struct stat st {};
+      if (s_.state_fd < 0 || ::fstat(s_.state_fd, &st) != 0) return s_.CloseStateFile();
+      s_.state_ino = st.st_ino;
+      if (!ReadWhole(s_.state_fd, s_.state_text)) s_.state_text.clear();
+    }
+    // A shorter state is padded with empty lines to the file's length, so
+    // the one write leaves no end of the older text behind it.
+    if (text.size() < s_.state_text.size()) text.append(s_.state_text.size() - text.size(), '\n');
+    std::size_t done = 0;
+    while (done < text.size()) {
+      ssize_t put = ::pwrite(s_.state_fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+      if (put <= 0) {
+        // Whatever is in the file now gets read again by the next command.
+        s_.state_text.clear();
+        return;
+      }
+      done += static_cast<std::size_t>(put);
+    }
+    s_.state_text = std::move(text);
   }
 
   void AppendTrace(TraceEntry entry) {
-    if (s_.trace_fd < 0) s_.trace_fd = ::open(s_.trace_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (s_.trace_fd < 0)
+      s_.trace_fd = ::open(s_.trace_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (s_.trace_fd < 0) return;  // a trace that cannot be written must not fail the command
     struct stat st {};
     if (::fstat(s_.trace_fd, &st) != 0) st.st_size = 0;
     if (st.st_nlink == 0) {
       // The file was removed under us: start a new one.
       ::close(s_.trace_fd);
-      s_.trace_fd = ::open(s_.trace_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+      s_.trace_fd = ::open(s_.trace_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
       if (s_.trace_fd < 0) return;
       st.st_size = 0;
     }
     if (static_cast<std::uint64_t>(st.st_size) != s_.trace_size) {
-      // Another process wrote or cleared the trace: count its lines again.
-      std::ifstream in(s_.trace_path);
-      s_.trace_lines = 0;
-      for (std::string line; std::getline(in, line);) ++s_.trace_lines;
+      // Another process wrote or cleared the trace: its last line has the count.
+      s_.trace_lines = TraceLineCount(s_.trace_path, static_cast<std::uint64_t>(st.st_size));
     }
     if (st.st_size > 64 * 1024 * 1024) {
       // Keep the trace bounded on very long runs.

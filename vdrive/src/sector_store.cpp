@@ -91,19 +91,51 @@ bool SectorStore::ReadUser(std::int64_t lba, SectorForm form, std::uint8_t* out)
 }
 
 bool SectorStore::WriteUser(std::int64_t lba, SectorForm form, const std::uint8_t* data) {
-  if (!cd_) return Pwrite(data, kBlockSize, OffsetOf(lba, kBlockSize));
   FormLayout layout = LayoutOf(form);
-  return WritePart(lba, form, layout.offset, data, kBlockSize);
+  return WriteRun(lba, 1, HostBlocks{kBlockSize, false, form, layout.offset, kBlockSize}, data);
+}
+
+void SectorStore::FillSector(std::int64_t lba, SectorForm form, std::size_t offset, const std::uint8_t* data,
+                             std::size_t length, std::uint8_t* raw) const {
+  std::memset(raw, 0, kCdRawSize);
+  MakeHeader(lba, form, raw);
+  std::memcpy(raw + offset, data, length);
+  if (form == SectorForm::kMode1 && offset == 16 && length == kBlockSize) CompleteMode1Sector(raw);
 }
 
 bool SectorStore::WritePart(std::int64_t lba, SectorForm form, std::size_t offset, const std::uint8_t* data,
                             std::size_t length) {
   if (!cd_ || offset + length > kCdRawSize) return false;
-  std::uint8_t raw[kCdRawSize] = {};
-  MakeHeader(lba, form, raw);
-  std::memcpy(raw + offset, data, length);
-  if (form == SectorForm::kMode1 && offset == 16 && length == kBlockSize) CompleteMode1Sector(raw);
+  std::uint8_t raw[kCdRawSize];
+  FillSector(lba, form, offset, data, length, raw);
   return Pwrite(raw, kCdRawSize, OffsetOf(lba, kCdRawSize));
+}
+
+bool SectorStore::WriteRun(std::int64_t lba, std::int64_t count, const HostBlocks& blocks, const std::uint8_t* data) {
+  if (count <= 0) return true;
+  const auto n = static_cast<std::size_t>(count);
+  if (!cd_) {
+    if (blocks.stride != kBlockSize) return false;
+    return Pwrite(data, n * kBlockSize, OffsetOf(lba, kBlockSize));
+  }
+  if (blocks.raw ? blocks.stride < kCdRawSize : blocks.offset + blocks.length > kCdRawSize) return false;
+  if (blocks.raw && blocks.stride == kCdRawSize) return Pwrite(data, n * kCdRawSize, OffsetOf(lba, kCdRawSize));
+  run_.resize(n * kCdRawSize);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t* block = data + i * blocks.stride;
+    std::uint8_t* raw = run_.data() + i * kCdRawSize;
+    if (blocks.raw) {
+      std::memcpy(raw, block, kCdRawSize);  // sub-channel bytes behind the sector are not kept
+    } else {
+      FillSector(lba + static_cast<std::int64_t>(i), blocks.form, blocks.offset, block, blocks.length, raw);
+    }
+  }
+  return Pwrite(run_.data(), run_.size(), OffsetOf(lba, kCdRawSize));
+}
+
+bool SectorStore::ReadBlockRun(std::int64_t lba, std::int64_t count, std::uint8_t* out) {
+  if (!HoldsBlocks() || count < 0) return false;
+  return Pread(out, static_cast<std::size_t>(count) * kBlockSize, OffsetOf(lba, kBlockSize));
 }
 
 bool SectorStore::ReadRaw(std::int64_t lba, std::uint8_t* out) {
@@ -119,7 +151,7 @@ bool SectorStore::ReadRaw(std::int64_t lba, std::uint8_t* out) {
 
 bool SectorStore::WriteRaw(std::int64_t lba, const std::uint8_t* data) {
   if (!cd_) return false;
-  return Pwrite(data, kCdRawSize, OffsetOf(lba, kCdRawSize));
+  return WriteRun(lba, 1, HostBlocks{kCdRawSize, true, SectorForm::kAudio, 0, kCdRawSize}, data);
 }
 
 }  // namespace qvr::vdrive

@@ -208,6 +208,10 @@ bool TDataBurnWorkflow::PrepareDataBurn(bool build, QString& file) {
   }
   form_.SetScreenCursor(-1);
   panel_.ApplyBurnerSettings();
+  // Digests taken while writing serve only a verification; one ticked later
+  // in the burn reads the sources instead.
+  TFormBurnInProgress* shown = form_.ProgressWindow();
+  burner_->DigestWhileWriting = !build && shown && shown->VerifyTicked();
   const QString size = MBytes(burner_->GetImageSectors() / 512.0);
   if (build) {
     LogText(8);

@@ -115,7 +115,9 @@ class TSCSIDevice {
   std::uint8_t GetMediumType();
   int GetDiscStatus();  // -1 failed, 0 empty, 1 incomplete, 2 complete, 3 other
   bool IsDiscErasable();
-  bool WaitUntilReady(int total_ms, int interval_ms);
+  // Polls until the drive is ready, waiting 20 ms at first and doubling up to
+  // longest_ms between polls; false after total_ms of waiting.
+  bool WaitUntilReady(int total_ms, int longest_ms);
   bool RestoreWriteParameters();
   TrackInformation LastTrackInformation() const;
   std::array<std::uint8_t, 56> LastDiscInformation() const;

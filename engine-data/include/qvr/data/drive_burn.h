@@ -10,6 +10,7 @@
 #include "qvr/data/engine_state.h"
 #include "qvr/data/image_sink.h"
 #include "qvr/data/scsi_device.h"
+#include "qvr/platform/poll_backoff.h"
 
 namespace qvr::data {
 
@@ -24,15 +25,25 @@ struct DrivePlacement {
 // session. mediaType is the medium's code (GetMediaType).
 DrivePlacement PrepareDriveBurn(TSCSIDevice& d, uint8_t mediaType);
 
-// Repeats poll (after sleeping when sleepFirst) while the drive answers
-// "not ready" (ASC 04h), at most an hour of polls.
+// Repeats poll (after a wait when sleepFirst) while the drive answers "not
+// ready" (ASC 04h): short waits first, growing to a second, at most an hour
+// of waiting in all.
 template <typename Poll>
-void WhileNotReady(TSCSIDevice& d, bool sleepFirst, int sleepMs, Poll poll) {
-  for (int i = 0; i < 3600000 / sleepMs; ++i) {
-    if (sleepFirst) d.Waits.Sleep(sleepMs);
+void WhileNotReady(TSCSIDevice& d, bool sleepFirst, Poll poll) {
+  platform::PollBackoff backoff(3600000);
+  for (;;) {
+    if (sleepFirst) {
+      const int ms = backoff.Next();
+      if (ms < 0) return;
+      d.Waits.Sleep(ms);
+    }
     poll();
-    if (!sleepFirst && d.Asc() == 0x04) d.Waits.Sleep(sleepMs);
     if (d.Asc() != 0x04) return;
+    if (!sleepFirst) {
+      const int ms = backoff.Next();
+      if (ms < 0) return;
+      d.Waits.Sleep(ms);
+    }
   }
 }
 

@@ -36,6 +36,8 @@ class ImageFileSink final : public ImageSink {
 
  private:
   bool Fail(int error);
+  // The finished temporary file to the target's name; false with errno set.
+  bool MoveIntoPlace();
 
   EngineState& state_;
   std::string path_;        // as the caller wrote it (for messages)
