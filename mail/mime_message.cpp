@@ -72,13 +72,30 @@ std::string DateHeader() {
   return buffer;
 }
 
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// An address as a header value: without control characters, which would end
+// the header and start another.
+std::string HeaderAddress(const std::string& address) {
+  std::string out;
+  for (const char c : address)
+    if (!IsControl(static_cast<unsigned char>(c))) out += c;
+  return out;
+}
+
 std::string Joined(const std::vector<std::string>& list) {
   std::string out;
-  for (const auto& item : list) out += (out.empty() ? "" : ", ") + item;
+  for (const auto& item : list) out += (out.empty() ? "" : ", ") + HeaderAddress(item);
   return out;
 }
 
 }  // namespace
+
+bool IsHeaderSafeAddress(const std::string& address) {
+  for (const char c : address)
+    if (IsControl(static_cast<unsigned char>(c))) return false;
+  return true;
+}
 
 std::string Base64Encode(const std::string& bytes) {
   static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -113,14 +130,14 @@ std::string NewBoundary() {
 
 std::string BuildMimeMessage(const TMailMessage& message, const std::string& boundary) {
   std::string out;
-  out += "From: " + message.Sender + kCrLf;
+  out += "From: " + HeaderAddress(message.Sender) + kCrLf;
   out += "To: " + Joined(message.Recipients) + kCrLf;
   out += "Subject: " + HeaderText(message.Subject) + kCrLf;
   out += "Date: " + DateHeader() + kCrLf;
   out += "MIME-Version: 1.0" + std::string(kCrLf);
   out += "X-Mailer: " + std::string(kMailerName) + kCrLf;
   out += "X-Priority: 3 (Normal)" + std::string(kCrLf);
-  if (message.ReadReceipt) out += "Disposition-Notification-To: " + message.Sender + kCrLf;
+  if (message.ReadReceipt) out += "Disposition-Notification-To: " + HeaderAddress(message.Sender) + kCrLf;
   out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"" + kCrLf + kCrLf;
   out += "This is a multi-part message in MIME format." + std::string(kCrLf);
 

@@ -22,12 +22,17 @@ struct TMailMessage {
 inline constexpr const char* kMailerName = "Quorvella Mailer 1.0";
 
 // The whole message. `boundary` separates the parts; the caller passes a
-// fresh one (tests pass a fixed one).
+// fresh one (tests pass a fixed one). Control characters in the addresses are
+// left out of the headers; senders refuse such addresses before building.
 std::string BuildMimeMessage(const TMailMessage& message, const std::string& boundary);
 
 // A boundary unlikely to appear in any content.
 std::string NewBoundary();
 
 std::string Base64Encode(const std::string& bytes);
+
+// True when the address can stand in a header and an SMTP command: no
+// control character (a CR or LF would start a header or command of its own).
+bool IsHeaderSafeAddress(const std::string& address);
 
 }  // namespace qvr::mail

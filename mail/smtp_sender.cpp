@@ -77,7 +77,9 @@ CURLcode Deliver(const TMailJob& job, const TDelivery& delivery, const std::stri
   curl_easy_setopt(h, CURLOPT_READFUNCTION, ReadUpload);
   curl_easy_setopt(h, CURLOPT_READDATA, &upload);
   curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(text.size()));
-  curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+  // Credentials never go out in clear text: with them the server must take
+  // STARTTLS; without them encryption is used where the server offers it.
+  curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(delivery.Authenticate ? CURLUSESSL_ALL : CURLUSESSL_TRY));
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, job.ConnectTimeoutMs);
   curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, (job.ResponseTimeoutMs + 999) / 1000);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, job.TotalTimeoutMs);
@@ -112,6 +114,17 @@ void SendMail(const TMailJob& job, TMxResolver& resolver, const TStatusSink& sta
     if (status) status(line);
   };
   TMailMessage message = job.Message;
+  // Addresses come from the configuration: one holding a line break would
+  // add headers (a hidden "Bcc:") or SMTP commands. Nothing is sent then.
+  std::vector<const std::string*> addresses = {&message.Sender};
+  for (const auto& a : message.Recipients) addresses.push_back(&a);
+  for (const auto& a : job.BlindCopies) addresses.push_back(&a);
+  for (const std::string* address : addresses)
+    if (!IsHeaderSafeAddress(*address)) {
+      post("a mail address holds a control character; nothing was sent NUMBER : " +
+           std::to_string(static_cast<int>(CURLE_BAD_FUNCTION_ARGUMENT)));
+      return;
+    }
   const std::string text = BuildMimeMessage(message, NewBoundary());
   post(job.Texts.Start);
 

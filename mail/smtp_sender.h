@@ -1,7 +1,7 @@
 #pragma once
 // Sends one e-mail over SMTP, either through a relay server (all recipients
-// and blind copies at once, with authentication when credentials are given
-// and STARTTLS when the server offers it) or straight to each recipient's
+// and blind copies at once; with credentials only over STARTTLS, without
+// them with STARTTLS when the server offers it) or straight to each recipient's
 // mail exchanger. Progress goes out as status lines; a stop request is
 // honoured between recipients and aborts a transfer in progress. Every
 // network wait is bounded, so a server that accepts and never answers ends
@@ -39,7 +39,9 @@ struct TMailJob {
 
 using TStatusSink = std::function<void(const std::string&)>;
 
-// Runs the whole job, posting statuses to `status` (may be empty).
+// Runs the whole job, posting statuses to `status` (may be empty). An address
+// with a control character ends the job before anything is sent, with one
+// status: the reason, " NUMBER : " and libcurl's code for a bad argument.
 void SendMail(const TMailJob& job, TMxResolver& resolver, const TStatusSink& status, const std::atomic<bool>& stop);
 
 // The domain part of an address (after the last '@'), trimmed of '>' and blanks.

@@ -43,6 +43,7 @@ void TFormMasterQVR::CreateAudioWorkflow() {
     std::vector<std::string> inputs;
     for (const QString& path : playlists) inputs.push_back(QFile::encodeName(path).toStdString());
     const qvr::audio::decoder::SourceList list = qvr::audio::decoder::ExpandSources(inputs);
+    for (const std::string& line : list.refused) LogMessage(QString::fromStdString(line).toHtmlEscaped());
     if (!list.ok) {
       LogMessage(QString::fromStdString(list.error).toHtmlEscaped());
       return true;

@@ -224,6 +224,7 @@ int RunAudio(CommandContext& ctx) {
   }
 
   const audio::decoder::SourceList sources = audio::decoder::ExpandSources(o.files);
+  for (const std::string& line : sources.refused) ctx.err << "qvr audio: " << line << "\n";
   if (!sources.ok) return Fail(ctx, sources.error);
   if (sources.files.empty()) return Fail(ctx, "the playlists name no audio files");
 

@@ -466,6 +466,7 @@ int Burn(CommandContext& ctx) {
     if (burner.LastImportOutcome() == data::ImportOutcome::Damaged)
       return Fail(ctx, "burn", "the file system of session " + std::to_string(used) +
                                    " is damaged; nothing was imported and nothing written");
+    for (const std::string& note : burner.LastImportNotes()) ctx.err << "qvr burn: " << note << "\n";
     ctx.err << "imported session " << used << ": " << burner.GetFileCount() << " entries\n";
   }
   data::SourceTreeWalker walker(burner, [&ctx](const std::string& text) { ctx.err << "qvr burn: " << text << "\n"; });

@@ -29,7 +29,8 @@ bool IsLockError(int rc) {
 
 Db Open(const std::string& path, int flags, int& rc) {
   sqlite3* raw = nullptr;
-  rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+  // The file lives in the program folder: a link planted there is not followed.
+  rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
   Db db(raw);
   if (rc == SQLITE_OK) sqlite3_busy_timeout(db.get(), 0);
   return db;

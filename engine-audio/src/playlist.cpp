@@ -61,13 +61,39 @@ std::string PercentDecode(const std::string& s) {
   return out;
 }
 
-// A playlist entry as a full path: file URLs decoded, relative paths taken
-// from the playlist's own folder.
-std::string FullPath(std::string entry, const std::string& folder) {
-  if (Lower(entry.substr(0, 7)) == "file://") entry = PercentDecode(entry.substr(7));
-  if (!entry.empty() && entry[0] != '/') entry = folder + "/" + entry;
-  return entry;
-}
+// Collects the entries of one playlist and the lines it leaves out.
+class EntryList {
+ public:
+  EntryList(const std::string& path, Playlist& list)
+      : path_(path), folder_(FolderOf(path)), list_(list) {}
+
+  // A playlist entry as a full path: file URLs decoded, relative paths taken
+  // from the playlist's own folder. An entry that decodes to nothing, or to a
+  // name holding a NUL byte, is left out: the system would open a file other
+  // than the one the name shows (everything from the NUL on is cut off).
+  void Add(std::string entry, std::size_t line) {
+    if (Lower(entry.substr(0, 7)) == "file://") entry = PercentDecode(entry.substr(7));
+    const char* why = entry.empty()                               ? "names no file"
+                      : entry.find('\0') != std::string::npos ? "holds a NUL byte"
+                                                                  : nullptr;
+    if (why) {
+      list_.refused.push_back(path_ + " line " + std::to_string(line) + ": the entry " + why + "; left out");
+      return;
+    }
+    if (entry[0] != '/') entry = folder_ + "/" + entry;
+    list_.entries.push_back(std::move(entry));
+  }
+
+ private:
+  static std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "" : path.substr(0, slash);
+  }
+
+  const std::string& path_;
+  const std::string folder_;
+  Playlist& list_;
+};
 
 std::string DecodeEntities(std::string s) {
   const std::pair<const char*, const char*> entities[] = {
@@ -81,7 +107,7 @@ std::string DecodeEntities(std::string s) {
 }
 
 // The href values of the <ref> elements on one ASX line.
-void AsxRefs(const std::string& line, const std::string& folder, std::vector<std::string>& out) {
+void AsxRefs(const std::string& line, std::size_t number, EntryList& out) {
   const std::string lower = Lower(line);
   for (std::size_t at = 0; (at = lower.find("<ref href=", at)) != std::string::npos;) {
     at += 10;
@@ -91,7 +117,7 @@ void AsxRefs(const std::string& line, const std::string& folder, std::vector<std
     const std::size_t end = line.find(quote, at + 1);
     if (end == std::string::npos) break;
     const std::string value = DecodeEntities(line.substr(at + 1, end - at - 1));
-    if (!value.empty()) out.push_back(FullPath(value, folder));
+    if (!value.empty()) out.Add(value, number);
     at = end + 1;
   }
 }
@@ -121,18 +147,17 @@ Playlist ReadPlaylist(const std::string& path) {
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   if (!IsValidUtf8(text)) text = FromLatin1(text);
 
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "" : path.substr(0, slash);
+  EntryList entries(path, list);
   const bool asx = Extension(path) == ".asx";
   std::istringstream lines(text);
   std::string line;
-  while (std::getline(lines, line)) {  // the last line counts without a line break too
+  for (std::size_t number = 1; std::getline(lines, line); ++number) {  // the last line counts without a line break too
     if (asx) {
-      AsxRefs(line, folder, list.entries);
+      AsxRefs(line, number, entries);
       continue;
     }
     line = Trim(line);
-    if (line.size() > 1 && line[0] != '#') list.entries.push_back(FullPath(line, folder));
+    if (line.size() > 1 && line[0] != '#') entries.Add(line, number);
   }
   list.ok = true;
   return list;

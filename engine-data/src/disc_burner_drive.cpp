@@ -221,8 +221,9 @@ int TDiscBurner::ImportSession(uint8_t session, std::u16string_view imagePath) {
   JoinDriveJob();
   device_->MediaType = data::GetMediaType(*device_);
   TDirEntry* target = tree_.FindDirectory(imagePath);
+  lastImportNotes_.clear();
   const int n = ImportDiscSession(*device_, tree_, state_, session, target ? target : tree_.Root(), ISO9660v1999FS,
-                                    &lastImport_);
+                                    &lastImport_, &lastImportNotes_);
   tree_.Prepared = false;
   return n;
 }

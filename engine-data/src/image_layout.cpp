@@ -122,13 +122,15 @@ uint32_t JolietPathTableSize(const ImageTree& tree) {
 namespace {
 
 // A reproducible image takes every time from the given one: no entry is dated
-// later, and times are recorded in UTC whatever the machine's time zone.
+// later, and times are recorded in UTC whatever the machine's time zone. Only
+// the modification time survives a copy of the files, so the access and
+// attribute times (Rock Ridge TF, UDF file entries) are recorded as it too.
 void ClampTimes(ImageTree& tree, int64_t fixedTime) {
   tree.GMTOffset = 0;
   for (const auto& e : tree.Files()) {
     e->ModifySeconds = std::min(e->ModifySeconds, fixedTime);
-    if (e->Posix.accessTime) e->Posix.accessTime = std::min(e->Posix.accessTime, fixedTime);
-    if (e->Posix.changeTime) e->Posix.changeTime = std::min(e->Posix.changeTime, fixedTime);
+    e->Posix.accessTime = 0;  // 0: the modification time
+    e->Posix.changeTime = 0;
     e->ModifyTime = tree.LocalTime(e->ModifySeconds);
   }
 }

@@ -158,6 +158,9 @@ void SystemUseEntries::SymbolicLink(std::string_view target) {
         part.remove_prefix(n);
       }
   }
+  // A target naming a folder ("dir/") ends with an empty component, as
+  // readers put a "/" before every component after the first.
+  if (target.size() > 1 && target.back() == '/') component(0, {});
   // Components packed into SL entries of at most 255 bytes. Readers differ on
   // whether a "/" falls between the last component of one entry and the first
   // of the next; an entry that continues therefore ends with a continued

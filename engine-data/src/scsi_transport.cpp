@@ -9,6 +9,7 @@
 #include <sys/time.h>
 
 #include "qvr/data/scsi_device.h"
+#include "qvr/platform/own_files.h"
 
 namespace qvr::data {
 
@@ -67,7 +68,7 @@ void LogText(TSCSIDevice& device, const std::string& text) {
 
 bool OpenCommandLog(TSCSIDevice& device, const std::string& path, bool truncate) {
   CloseCommandLog(device);
-  device.LogStream = std::fopen(path.c_str(), truncate ? "wb" : "ab");
+  device.LogStream = platform::OpenOwnStream(path, truncate ? "wb" : "ab");
   return device.LogStream != nullptr;
 }
 

@@ -9,6 +9,7 @@
 
 #include "qvr/data/session_import.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -43,10 +44,45 @@ struct ImportedNode {
 
 enum class NameCoding { Ucs2, EightBitVersioned, EightBit };
 
+// A name from the disc made a file name: a "/" or NUL would make it a path
+// (or cut it short) and "." or ".." would name another folder, so each such
+// character, and a name that is only dots, becomes "_". True when it changed.
+template <class Text>
+bool MakeFileName(Text& name) {
+  bool changed = false;
+  for (auto& c : name)
+    if (c == 0 || c == '/') c = '_', changed = true;
+  if (name == Text(1, '.') || name == Text(2, '.')) name.assign(name.size(), '_'), changed = true;
+  return changed;
+}
+
+// A name for a log line: control characters shown as \xNN.
+std::string Printable(const std::string& name) {
+  std::string out;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
+      out += c;
+      continue;
+    }
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+    out += hex;
+  }
+  return out;
+}
+
+// The folder other writers move deep directories into; its records carry RE.
+bool IsRelocationFolderName(std::u16string name) {
+  for (auto& c : name)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return name == u"rr_moved" || name == u".rr_moved";
+}
+
 class DirectoryWalk {
  public:
-  DirectoryWalk(const SectorReader& read, uint32_t sessionEnd, NameCoding coding, int32_t gmtOffset, bool rockRidge)
-      : read_(read), end_(sessionEnd), coding_(coding), gmtOffset_(gmtOffset), rock_(rockRidge) {}
+  DirectoryWalk(const SectorReader& read, uint32_t sessionEnd, NameCoding coding, int32_t gmtOffset, bool rockRidge,
+                std::vector<std::string>* notes)
+      : read_(read), end_(sessionEnd), coding_(coding), gmtOffset_(gmtOffset), rock_(rockRidge), notes_(notes) {}
 
   // False when the tree is damaged; nodes() then holds a partial list.
   bool Walk(uint32_t extent, uint32_t length) { return Directory(extent, length, -1, 0); }
@@ -57,8 +93,12 @@ class DirectoryWalk {
     return extent < end_ && SectorsFor(bytes) <= end_ - extent;
   }
 
-  bool Directory(uint32_t extent, uint32_t length, int parent, int depth) {
+  // relocationFolder: set when the folder holds nothing but records of
+  // directories Rock Ridge moved elsewhere (or nothing at all).
+  bool Directory(uint32_t extent, uint32_t length, int parent, int depth, bool* relocationFolder = nullptr) {
     if (depth > ImportLimits::kMaxDepth) return false;
+    const std::size_t nodesBefore = nodes_.size();
+    if (relocationFolder) *relocationFolder = rock_;
     if (length == 0) return true;
     if (length > ImportLimits::kMaxDirectoryBytes || !Inside(extent, length)) return false;
     // A folder whose extent was read already points back into the tree.
@@ -110,7 +150,15 @@ class DirectoryWalk {
         if (directory) {
           if (pending) return false;  // a multi-extent file must end before the next entry
           const int index = Add(r, true, childExtent, childLength, parent, rock);
-          if (index < 0 || !Directory(childExtent, childLength, index, depth + 1)) return false;
+          if (index < 0) return false;
+          bool relocationFolder = false;
+          if (!Directory(childExtent, childLength, index, depth + 1, &relocationFolder)) return false;
+          // The relocation folder of another writer holds only moved
+          // directories, which are listed in their places: it is no entry of
+          // its own (the next session makes its own when it needs one).
+          if (relocationFolder && parent < 0 && nodes_.size() == static_cast<std::size_t>(index) + 1 &&
+              IsRelocationFolderName(nodes_.back().name))
+            nodes_.pop_back();
           continue;
         }
         if (childLength != 0 && !Inside(childExtent, childLength)) return false;
@@ -123,19 +171,25 @@ class DirectoryWalk {
         pendingSize = 0;
       }
     }
+    if (relocationFolder) *relocationFolder = rock_ && nodes_.size() == nodesBefore;
     return !pending;
   }
 
   int Add(const uint8_t* r, bool directory, uint32_t extent, uint64_t size, int parent, const RockRidgeInfo& rock) {
     if (nodes_.size() >= ImportLimits::kMaxEntries) return -1;
     ImportedNode node;
-    node.name = Name(r, directory);
     node.time = Time(r);
     // Rock Ridge keeps the name as on disk (the tree takes it as the
     // compilation would) and the POSIX attributes, carried into the next session.
     if (rock.hasName && !rock.name.empty()) {
-      node.name = CompilationItemName(Utf8ToUtf16(rock.name), directory);
-      node.posix.diskName = rock.name;
+      std::string diskName = rock.name;
+      if (MakeFileName(diskName)) Note(rock.name, diskName);
+      node.name = CompilationItemName(Utf8ToUtf16(diskName), directory);
+      MakeFileName(node.name);  // what the bytes decode to is checked as well
+      node.posix.diskName = diskName;
+    } else {
+      node.name = Name(r, directory);
+      if (MakeFileName(node.name)) Note(Utf16ToUtf8(Name(r, directory)), Utf16ToUtf8(node.name));
     }
     if (rock.hasModified) node.time = rock.modified;
     if (rock.hasPosix) {
@@ -149,6 +203,12 @@ class DirectoryWalk {
     node.parent = parent;
     nodes_.push_back(std::move(node));
     return static_cast<int>(nodes_.size() - 1);
+  }
+
+  void Note(const std::string& onDisc, const std::string& imported) {
+    if (notes_)
+      notes_->push_back("the name \"" + Printable(onDisc) + "\" on the disc is not a file name; imported as \"" +
+                        Printable(imported) + "\"");
   }
 
   std::u16string Name(const uint8_t* r, bool directory) const {
@@ -188,6 +248,7 @@ class DirectoryWalk {
   const NameCoding coding_;
   const int32_t gmtOffset_;
   const bool rock_;
+  std::vector<std::string>* notes_;
   std::vector<ImportedNode> nodes_;
   std::unordered_set<uint32_t> visited_;
   uint64_t directorySectors_ = 0;
@@ -270,7 +331,8 @@ VolumeTree FindImportDescriptor(const SectorReader& read, uint32_t sessionStart,
 }
 
 ImportOutcome ImportFileSystem(const SectorReader& read, uint32_t sessionStart, uint32_t sessionEnd,
-                               ImageTree& tree, TDirEntry* target, bool versionlessNames) {
+                               ImageTree& tree, TDirEntry* target, bool versionlessNames,
+                               std::vector<std::string>* notes) {
   std::vector<uint8_t> descriptor(kSectorBytes);
   VolumeTree kind = FindImportDescriptor(read, sessionStart, descriptor.data());
   if (kind == VolumeTree::None) return ImportOutcome::NoFileSystem;
@@ -284,14 +346,14 @@ ImportOutcome ImportFileSystem(const SectorReader& read, uint32_t sessionStart, 
   // The root record sits at byte 156 of the descriptor.
   const uint8_t* root = descriptor.data() + 156;
   if (root[0] < 34 || (root[25] & 0x02) == 0) return ImportOutcome::Damaged;
-  DirectoryWalk walk(read, sessionEnd, coding, tree.GMTOffset, rock);
+  DirectoryWalk walk(read, sessionEnd, coding, tree.GMTOffset, rock, notes);
   if (!walk.Walk(Get32LE(root + 2), Get32LE(root + 10))) return ImportOutcome::Damaged;
   AddNodes(walk.nodes(), tree, target ? target : tree.Root());
   return ImportOutcome::Imported;
 }
 
 int ImportDiscSession(TSCSIDevice& d, ImageTree& tree, EngineState& state, uint8_t session, TDirEntry* target,
-                      bool iso1999, ImportOutcome* outcome) {
+                      bool iso1999, ImportOutcome* outcome, std::vector<std::string>* notes) {
   state.SetStatus(TComponentStatus::Importing);
   const int n = session != 0 ? session : GetSessionCount(d);
   SendWriteParameters(d, false, false, false, d.MediaType);
@@ -302,7 +364,7 @@ int ImportDiscSession(TSCSIDevice& d, ImageTree& tree, EngineState& state, uint8
     // all lie below the end of its track.
     const uint32_t end = size != 0 && size <= UINT32_MAX - start ? start + size : UINT32_MAX;
     const SectorReader read = [&d](uint32_t lba, uint8_t* sector) { return Read10(d, lba, 1, sector); };
-    result = ImportFileSystem(read, start, end, tree, target, iso1999);
+    result = ImportFileSystem(read, start, end, tree, target, iso1999, notes);
   }
   if (outcome) *outcome = result;
   state.SetStatus(TComponentStatus::Idle);

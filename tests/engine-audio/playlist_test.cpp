@@ -55,4 +55,34 @@ TEST(Playlist, ReadsEveryKindIntoFullPaths) {
   fs::remove_all(dir);
 }
 
+// A name cut at a NUL byte opens another file than the one it shows
+// ("/etc/passwd%00.wav" passes as a WAVE file and opens /etc/passwd).
+TEST(Playlist, EntriesDecodingToANulOrToNothingAreLeftOutWithTheirLine) {
+  const fs::path dir = fs::temp_directory_path() / ("qvr-playlist-nul-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string d = dir.string();
+  const struct {
+    const char* name;
+    std::string text;
+    const char* refusedLine;  // "name line N"
+  } cases[] = {
+      {"url.m3u", "file:///etc/passwd%00.wav\nkept.wav\n", "url.m3u line 1"},
+      {"empty.m3u8", "#EXTM3U\nfile://\nkept.wav\n", "empty.m3u8 line 2"},
+      {"raw.m3u", std::string("kept.wav\nsecret\0.wav\n", 21), "raw.m3u line 2"},
+      {"list.asx", "<asx>\n<entry><ref href=\"file:///etc/passwd%00.wav\"/></entry>\n<ref href=\"kept.wav\"/>\n",
+       "list.asx line 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = d + "/" + c.name;
+    std::ofstream(path, std::ios::binary) << c.text;
+    const auto list = ReadPlaylist(path);
+    ASSERT_TRUE(list.ok) << list.error;
+    EXPECT_EQ(list.entries, std::vector<std::string>{d + "/kept.wav"});
+    ASSERT_EQ(list.refused.size(), 1u);
+    EXPECT_NE(list.refused[0].find(d + "/" + c.refusedLine + ":"), std::string::npos) << list.refused[0];
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace

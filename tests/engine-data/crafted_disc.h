@@ -32,6 +32,31 @@ inline Bytes DirRecord(const std::string& name, bool directory, uint32_t extent,
   return r;
 }
 
+// Rock Ridge System Use entries, appended to a record with WithSystemUse.
+inline Bytes SuEntry(const char* signature, const Bytes& body) {
+  Bytes e = {static_cast<uint8_t>(signature[0]), static_cast<uint8_t>(signature[1]),
+             static_cast<uint8_t>(4 + body.size()), 1};
+  e.insert(e.end(), body.begin(), body.end());
+  return e;
+}
+inline Bytes SuSharing() { return SuEntry("SP", {0xBE, 0xEF, 0}); }
+inline Bytes SuName(const std::string& name) {
+  Bytes body = {0};
+  body.insert(body.end(), name.begin(), name.end());
+  return SuEntry("NM", body);
+}
+inline Bytes SuChildLink(uint32_t extent) {
+  Bytes body(8);
+  Put32Both(body.data(), extent);
+  return SuEntry("CL", body);
+}
+inline Bytes SuRelocated() { return SuEntry("RE", {}); }
+inline Bytes WithSystemUse(Bytes record, const std::vector<Bytes>& entries) {
+  for (const Bytes& e : entries) record.insert(record.end(), e.begin(), e.end());
+  record[0] = static_cast<uint8_t>(record.size());
+  return record;
+}
+
 // A name as UCS-2 big-endian, as Joliet records it.
 inline std::string Ucs2(const std::string& ascii) {
   std::string out;
@@ -70,8 +95,11 @@ class CraftedDisc {
 
   // A folder at extent: "." and ".." then the records, packed into sectors as
   // ECMA-119 does (a record never spans two sectors). Returns its length.
-  uint32_t Folder(uint32_t extent, const std::vector<Bytes>& records, uint32_t parentExtent = 0) {
-    std::vector<Bytes> all = {DirRecord(std::string(1, '\0'), true, extent, 0),
+  // The "." record carries its System Use entries (the root's SP marks Rock
+  // Ridge) and the folder's length, which a moved folder is read by.
+  uint32_t Folder(uint32_t extent, const std::vector<Bytes>& records, uint32_t parentExtent = 0,
+                  const std::vector<Bytes>& dotSystemUse = {}) {
+    std::vector<Bytes> all = {WithSystemUse(DirRecord(std::string(1, '\0'), true, extent, 0), dotSystemUse),
                               DirRecord(std::string(1, '\1'), true, parentExtent, 0)};
     all.insert(all.end(), records.begin(), records.end());
     uint32_t lba = extent, offset = 0;
@@ -80,7 +108,9 @@ class CraftedDisc {
       std::memcpy(&Sector(lba)[offset], r.data(), r.size());
       offset += static_cast<uint32_t>(r.size());
     }
-    return (lba - extent + 1) * kSectorBytes;
+    const uint32_t length = (lba - extent + 1) * kSectorBytes;
+    Put32Both(&Sector(extent)[10], length);
+    return length;
   }
 
   void Unreadable(uint32_t lba) { unreadable_.insert(lba); }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
@@ -284,6 +285,33 @@ TEST(ReproducibleImages, SameFilesGiveTheSameBytesWhateverFolderOrderZoneAndLoca
   EXPECT_EQ(refused.code, 2);
   EXPECT_NE(refused.err.find("SOURCE_DATE_EPOCH"), std::string::npos) << refused.err;
   EXPECT_FALSE(fs::exists(one / "bad.iso"));
+}
+
+// A copy keeps the modification times (cp -a) but not the change times, and
+// access times differ between any two trees; with an epoch after all of them
+// neither may reach the image (UDF and Rock Ridge record both).
+TEST(ReproducibleImages, CopiesOfOneTreeGiveTheSameBytes) {
+  TempDir dir;
+  const fs::path one = dir.path() / "one/src", two = dir.path() / "two/src";
+  MakeReproducibleTree(one, false, 022);
+  for (const auto& e : fs::recursive_directory_iterator(one))
+    if (!e.is_symlink()) SetTimes(e.path().string(), k2015, k2016);
+  SetTimes(one.string(), k2015, k2016);
+  // The copy's change times fall in a later second than the tree's own.
+  for (const std::time_t start = std::time(nullptr); std::time(nullptr) == start;) ::usleep(10000);
+  fs::create_directories(two.parent_path());
+  const auto copied = RunTool("cp -a " + Quote(one.string()) + " " + Quote(two.string()));
+  ASSERT_EQ(copied.code, 0) << copied.output;
+  for (const auto& e : fs::recursive_directory_iterator(two))
+    if (!e.is_symlink()) SetTimes(e.path().string(), k2015, k2017);
+  SetTimes(two.string(), k2015, k2017);
+
+  const ScopedEnv epoch("SOURCE_DATE_EPOCH", std::to_string(std::time(nullptr) + 10 * 86400));
+  for (const fs::path& src : {one, two}) {
+    const Outcome built = BuildIso({"--udf", "--rock", "-o", (src.parent_path() / "image.iso").string(), src.string()});
+    ASSERT_EQ(built.code, 0) << built.err;
+  }
+  EXPECT_EQ(FirstDifference(dir / "one/image.iso", dir / "two/image.iso"), "");
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
 
 #include "crafted_disc.h"
 #include "qvr/data/image_tree.h"
+#include "qvr/data/rock_ridge.h"
 #include "qvr/data/text.h"
 
 namespace qvr::data::test {
@@ -153,6 +155,64 @@ TEST(SessionImport, DamagedTreesAreRefusedWholeAfterFewReads) {
     EXPECT_TRUE(tree.Files().empty()) << "nothing may be imported";
     EXPECT_LT(disc.reads(), 100);
   }
+}
+
+// Names on a disc are file names: one that would climb out of its folder, or
+// name a path or a shortened file, is imported with "_" in place and noted.
+// A relocation folder made by another writer is no entry of its own, so the
+// next session does not grow a second one beside it.
+TEST(SessionImport, RockRidgeNamesBecomeFileNamesAndTheRelocationFolderStaysHidden) {
+  CraftedDisc disc;
+  auto named = [](const std::string& iso, bool directory, uint32_t extent, const std::string& nm,
+                  std::vector<Bytes> more = {}) {
+    more.insert(more.begin(), SuName(nm));
+    return WithSystemUse(DirRecord(iso, directory, extent, directory ? 2048 : 10), more);
+  };
+  Bytes px(32, 0);
+  Put32Both(&px[0], 0120777);
+  const Bytes link = SuEntry("SL", {0, 0, 3, 'd', 'i', 'r', 0, 3, 's', 'u', 'b', 0, 0});
+  disc.Folder(21, {});
+  disc.Folder(22, {WithSystemUse(DirRecord("DEEP", true, 23, 2048), {SuName("deep"), SuRelocated()})}, kRoot);
+  disc.Folder(23, {DirRecord("INSIDE", false, 100, 10)}, 22);
+  const uint32_t root = disc.Folder(
+      kRoot,
+      {named("ETC", true, 21, "../../etc"), named("DOTS", false, 100, ".."), named("SLASH", false, 100, "a/b"),
+       named("NUL", false, 100, std::string("x\0y", 3)), named("LINK", false, 0, "link", {SuEntry("PX", px), link}),
+       named("DEEP", false, 0, "deep", {SuChildLink(23)}), named("RR_MOVED", true, 22, "rr_moved"),
+       DirRecord("C/D", false, 100, 10)},
+      kRoot, {SuSharing()});
+  disc.Descriptor(16, 1, 1, "", kRoot, root);
+  disc.Terminator(17);
+
+  ImageTree tree;
+  std::vector<std::string> notes;
+  ASSERT_EQ(ImportFileSystem(disc.Reader(), 0, disc.size(), tree, nullptr, false, &notes), ImportOutcome::Imported);
+  std::map<std::string, std::string> names;  // long name -> name as on disk
+  for (const auto& [name, e] : Entries(tree)) names[name] = e->Posix.diskName;
+  const std::map<std::string, std::string> expected = {
+      {".._.._etc", ".._.._etc"}, {"__", "__"}, {"a_b", "a_b"},   {"x_y", "x_y"},
+      {"link", "link"},           {"deep", "deep"}, {"INSIDE", ""}, {"C_D", ""}};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(notes.size(), 5u);
+  EXPECT_NE(std::find(notes.begin(), notes.end(),
+                      "the name \"x\\x00y\" on the disc is not a file name; imported as \"x_y\""),
+            notes.end());
+  EXPECT_EQ(Entries(tree).at("link")->Posix.linkTarget, "dir/sub/");
+
+  // Nine levels below the root: the next session moves the deepest folder
+  // into a relocation folder of its own, under the usual name.
+  TDirEntry* d = tree.Root();
+  for (int level = 0; level < 9; ++level) {
+    FindRecord fd;
+    fd.fileName = u"level";
+    fd.attributes = kAttrDirectory;
+    d = tree.AddDirectoryEntry(d, fd);
+  }
+  tree.SortDirectories();
+  IsoHierarchy iso;
+  PlanIsoHierarchy(tree, true, false, 1600000000, iso);
+  ASSERT_TRUE(iso.movedEntry);
+  EXPECT_EQ(Utf16ToUtf8(iso.movedEntry->LongName), "rr_moved");
 }
 
 }  // namespace

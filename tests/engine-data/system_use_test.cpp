@@ -73,6 +73,7 @@ TEST(SystemUse, EntriesSplitIntoRecordAndContinuationPiecesReadBackWhole) {
       {"name spills to one piece", std::string(300, 'n'), "", 180, 1},
       {"no room for a CE", std::string(300, 'n'), "", 20, -1},
       {"link over several pieces", "link", longTarget, 120, 2},
+      {"link to a folder keeps its slash", "link", "../dir/sub/", 200, 0},
       {"exactly fitting", "", "", 75, 0},  // RR 5 + PX 44 + TF 26
   };
   for (const auto& c : cases) {

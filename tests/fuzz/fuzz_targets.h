@@ -28,6 +28,16 @@ int ConfigFile(const std::uint8_t* data, std::size_t size);
 int ProjectFile(const std::uint8_t* data, std::size_t size);
 // A series of SCSI commands run by the virtual recorder.
 int VdriveCommands(const std::uint8_t* data, std::size_t size);
+// A directory record's Rock Ridge entries and a session whose tree carries them.
+int RockRidge(const std::uint8_t* data, std::size_t size);
+// An M3U, M3U8 or ASX playlist.
+int Playlists(const std::uint8_t* data, std::size_t size);
+// CD-TEXT packs built from tags and read back; the input read as packs too.
+int CdTextPacks(const std::uint8_t* data, std::size_t size);
+// An e-mail built from fields of any bytes.
+int MimeMessage(const std::uint8_t* data, std::size_t size);
+// The report form's fields encoded into the body of its post.
+int ReportForm(const std::uint8_t* data, std::size_t size);
 
 struct Target {
   const char* name;  // the folder under tests/fuzz/ with corpus/ and crashes/
@@ -40,7 +50,9 @@ inline void PrintTo(const Target& target, std::ostream* out) { *out << target.na
 inline constexpr Target kTargets[] = {
     {"session_import", SessionImport}, {"stored_files", StoredFiles}, {"language_file", LanguageFile},
     {"wave_chunks", WaveChunks},       {"cue_sheet", CueSheet},       {"config_file", ConfigFile},
-    {"vdrive_commands", VdriveCommands}, {"project_file", ProjectFile},
+    {"vdrive_commands", VdriveCommands}, {"project_file", ProjectFile},   {"rock_ridge", RockRidge},
+    {"playlists", Playlists},          {"cd_text", CdTextPacks},       {"mime_message", MimeMessage},
+    {"report_form", ReportForm},
 };
 
 }  // namespace qvr::fuzz

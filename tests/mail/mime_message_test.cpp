@@ -72,5 +72,18 @@ TEST(MimeMessage, LongBodyIsSplitIntoShortLines) {
   EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);
 }
 
+// A line break in an address would end its header and start another one.
+TEST(MimeMessage, AddressesCannotAddHeaders) {
+  TMailMessage message{"me@example.org\r\nBcc: spy@evil.test", {"a@example.org\nBcc: spy@evil.test"}, "S", "x",
+                       false, true, {}};
+  EXPECT_FALSE(IsHeaderSafeAddress(message.Sender));
+  EXPECT_FALSE(IsHeaderSafeAddress(std::string("a@b\0", 4)));
+  EXPECT_TRUE(IsHeaderSafeAddress("\"Ann Example\" <ann@example.org>"));
+  const std::string text = BuildMimeMessage(message, "B");
+  const std::string headers = text.substr(0, text.find("\r\n\r\n"));
+  EXPECT_EQ(headers.find("\nBcc"), std::string::npos) << headers;
+  EXPECT_NE(headers.find("\r\nTo: a@example.orgBcc: spy@evil.test\r\n"), std::string::npos) << headers;
+}
+
 }  // namespace
 }  // namespace qvr::mail

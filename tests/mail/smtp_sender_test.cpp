@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "smtp_test_server.h"
@@ -42,7 +43,7 @@ TMailJob Job(int port) {
   return job;
 }
 
-TEST(SmtpSender, RelayCarriesEveryRecipientAuthenticatesAndTriesStartTls) {
+TEST(SmtpSender, RelayCarriesEveryRecipientAndTriesStartTls) {
   TSmtpTestServer server({"STARTTLS", "AUTH PLAIN"});
   const auto folder = std::filesystem::temp_directory_path() / ("qvr_smtp_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
@@ -53,8 +54,6 @@ TEST(SmtpSender, RelayCarriesEveryRecipientAuthenticatesAndTriesStartTls) {
   job.Message.Recipients = {"a@one.test", "b@two.test"};
   job.BlindCopies = {"hidden@three.test"};
   job.Message.Attachments = {(folder / "missing.ini").string(), file};
-  job.UserName = "user";
-  job.Password = "secret";
   TTableResolver resolver(std::map<std::string, std::string>{});
   std::vector<std::string> statuses;
   std::atomic<bool> stop{false};
@@ -66,16 +65,67 @@ TEST(SmtpSender, RelayCarriesEveryRecipientAuthenticatesAndTriesStartTls) {
   const auto received = server.Transactions();
   ASSERT_EQ(received.size(), 1u);
   const auto& mail = received[0];
+  // Without credentials a server that refuses STARTTLS still gets the mail.
   EXPECT_NE(std::find(mail.Commands.begin(), mail.Commands.end(), "STARTTLS"), mail.Commands.end());
-  EXPECT_NE(std::find(mail.Commands.begin(), mail.Commands.end(), Base64Encode(std::string("\0user\0secret", 12))),
-            mail.Commands.end())
-      << "no AUTH PLAIN credentials";
+  for (const auto& command : mail.Commands) EXPECT_NE(command.rfind("AUTH", 0), 0u) << command;
   EXPECT_EQ(mail.From, "<sender@quorvella.test>");
   EXPECT_EQ(mail.To, (std::vector<std::string>{"<a@one.test>", "<b@two.test>", "<hidden@three.test>"}));
   EXPECT_EQ(mail.Data.find("hidden@three.test"), std::string::npos) << "a blind copy shows in the headers";
   EXPECT_NE(mail.Data.find("filename=\"ITALIANO.ini\"\r\n\r\n" + Base64Encode("[1]\r\n0=File\r\n.\r\n")),
             std::string::npos);
   EXPECT_EQ(mail.Data.find("missing.ini"), std::string::npos);
+}
+
+// A user name and password never cross the wire in clear text: a relay that
+// does not offer STARTTLS, or refuses it, gets no AUTH and no mail.
+TEST(SmtpSender, CredentialsGoOnlyOverTls) {
+  for (const auto& extensions : {std::vector<std::string>{"STARTTLS", "AUTH PLAIN"}, std::vector<std::string>{"AUTH PLAIN"}}) {
+    SCOPED_TRACE(extensions.front());
+    TSmtpTestServer server(extensions);
+    TMailJob job = Job(server.Port());
+    job.Server = "127.0.0.1";
+    job.UserName = "user";
+    job.Password = "secret";
+    TTableResolver resolver(std::map<std::string, std::string>{});
+    std::vector<std::string> statuses;
+    std::atomic<bool> stop{false};
+    SendMail(job, resolver, [&](const std::string& s) { statuses.push_back(s); }, stop);
+    ASSERT_EQ(statuses.size(), 2u);
+    EXPECT_EQ(statuses[0], "START");
+    EXPECT_NE(statuses[1].find(" NUMBER : 64"), std::string::npos) << statuses[1];  // libcurl: TLS required, not had
+    EXPECT_TRUE(server.Transactions().empty());
+    for (const auto& command : server.Commands()) EXPECT_NE(command.rfind("AUTH", 0), 0u) << command;
+  }
+}
+
+// Addresses come from the configuration: a line break in one would add a
+// header (a hidden "Bcc:") or an SMTP command. Nothing is sent then.
+TEST(SmtpSender, AddressesWithControlCharactersAreRefusedBeforeConnecting) {
+  const struct {
+    const char* what;
+    std::function<void(TMailJob&)> spoil;
+  } cases[] = {
+      {"sender", [](TMailJob& j) { j.Message.Sender = "me@quorvella.test\r\nBcc: spy@evil.test"; }},
+      {"recipient", [](TMailJob& j) { j.Message.Recipients[1] = "b@two.test\nBcc: spy@evil.test"; }},
+      {"blind copy", [](TMailJob& j) { j.BlindCopies = {std::string("c@two.test\0x", 12)}; }},
+  };
+  for (const bool direct : {false, true})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (direct ? ", direct" : ", relay"));
+      TSmtpTestServer server;
+      TTableResolver resolver({{"one.test", "127.0.0.1"}, {"two.test", "127.0.0.1"}});
+      TMailJob job = Job(server.Port());
+      job.DirectDelivery = direct;
+      job.Server = "127.0.0.1";
+      c.spoil(job);
+      std::vector<std::string> statuses;
+      std::atomic<bool> stop{false};
+      SendMail(job, resolver, [&](const std::string& s) { statuses.push_back(s); }, stop);
+      ASSERT_EQ(statuses.size(), 1u);
+      EXPECT_NE(statuses[0].find(" NUMBER : 43"), std::string::npos) << statuses[0];
+      EXPECT_TRUE(server.Commands().empty());
+      EXPECT_TRUE(resolver.asked.empty());
+    }
 }
 
 TEST(SmtpSender, DirectDeliveryGoesToEachExchangerAndGoesOnAfterAMissingOne) {

@@ -26,6 +26,11 @@ class TSmtpTestServer {
     std::lock_guard lock(mutex_);
     return done_;
   }
+  // Every command line received, mails finished or not.
+  std::vector<std::string> Commands() {
+    std::lock_guard lock(mutex_);
+    return commands_;
+  }
 
  private:
   void Serve(int fd) {
@@ -34,6 +39,10 @@ class TSmtpTestServer {
     std::string line;
     while (ReadLine(fd, line)) {
       current.Commands.push_back(line);
+      {
+        std::lock_guard lock(mutex_);
+        commands_.push_back(line);
+      }
       const std::string verb = line.substr(0, line.find(' '));
       if (verb == "EHLO") {
         std::string answer = "250-test.local\r\n";
@@ -73,6 +82,7 @@ class TSmtpTestServer {
   std::vector<std::string> extensions_;
   std::mutex mutex_;
   std::vector<TSmtpTransaction> done_;
+  std::vector<std::string> commands_;
   TLocalServer server_;  // last: stops before the members it uses go
 };
 

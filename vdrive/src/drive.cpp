@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "command.h"
+#include "qvr/platform/own_files.h"
 #include "qvr/vdrive/drive_set.h"
 
 namespace qvr::vdrive {
@@ -211,7 +212,7 @@ struct Drive::State {
     CloseStateFile();
   }
   int LockFd() {
-    if (lock_fd < 0) lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock_fd < 0) lock_fd = platform::OpenOwnFile(lock_path, O_RDWR | O_CREAT, 0644);
     return lock_fd;
   }
   void CloseStateFile() {
@@ -329,7 +330,7 @@ class Drive::Session {
     s_.drive.generation++;
     std::string text = SerializeState(s_.drive);
     if (s_.state_fd < 0) {
-      s_.state_fd = ::open(s_.state_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+      s_.state_fd = platform::OpenOwnFile(s_.state_path, O_RDWR | O_CREAT, 0644);
       struct stat st {};
       if (s_.state_fd < 0 || ::fstat(s_.state_fd, &st) != 0) return s_.CloseStateFile();
       s_.state_ino = st.st_ino;
@@ -353,14 +354,14 @@ class Drive::Session {
 
   void AppendTrace(TraceEntry entry) {
     if (s_.trace_fd < 0)
-      s_.trace_fd = ::open(s_.trace_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+      s_.trace_fd = platform::OpenOwnFile(s_.trace_path, O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (s_.trace_fd < 0) return;  // a trace that cannot be written must not fail the command
     struct stat st {};
     if (::fstat(s_.trace_fd, &st) != 0) st.st_size = 0;
     if (st.st_nlink == 0) {
       // The file was removed under us: start a new one.
       ::close(s_.trace_fd);
-      s_.trace_fd = ::open(s_.trace_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+      s_.trace_fd = platform::OpenOwnFile(s_.trace_path, O_WRONLY | O_CREAT | O_APPEND, 0644);
       if (s_.trace_fd < 0) return;
       st.st_size = 0;
     }

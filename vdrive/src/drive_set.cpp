@@ -9,6 +9,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "qvr/platform/own_files.h"
 #include "qvr/platform/program_folder.h"
 
 namespace qvr::vdrive {
@@ -101,10 +102,7 @@ void DriveSet::Save() const {
     if (!id.serial.empty()) out << "serial=" << id.serial << "\n";
   }
   std::string tmp = folder_ + "drives.ini.tmp";
-  {
-    std::ofstream file(tmp, std::ios::trunc);
-    file << out.str();
-  }
+  platform::WriteOwnFile(tmp, out.str());
   std::error_code ec;
   fs::rename(tmp, folder_ + "drives.ini", ec);
 }

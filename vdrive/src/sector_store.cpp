@@ -1,6 +1,7 @@
 #include "sector_store.h"
 
 #include "cd_sector_code.h"
+#include "qvr/platform/own_files.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -36,7 +37,7 @@ bool SectorStore::Open(const std::string& disc_path, const Medium& medium) {
   cd_ = medium.IsCd();
   pressed_ = medium.IsPressed();
   path_ = pressed_ ? medium.image : disc_path;
-  fd_ = ::open(path_.c_str(), pressed_ ? O_RDONLY | O_CLOEXEC : O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  fd_ = pressed_ ? ::open(path_.c_str(), O_RDONLY | O_CLOEXEC) : platform::OpenOwnFile(path_, O_RDWR | O_CREAT, 0644);
   return fd_ >= 0;
 }
 

@@ -189,6 +189,8 @@ bool TDataBurnWorkflow::PrepareDataBurn(bool build, QString& file) {
   LogText(7);
   if (!build && imported_session_ > 0) {
     burner_->ImportSession(static_cast<uint8_t>(imported_session_ & 0xFF));
+    for (const std::string& note : burner_->LastImportNotes())
+      form_.LogMessage(QString::fromStdString(note).toHtmlEscaped());
     // A damaged previous session imports nothing; burning on would leave its files out of the
     // new session, so the burn stops before anything is written.
     if (burner_->LastImportOutcome() == data::ImportOutcome::Damaged) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 #include <sys/statvfs.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "qvr/audio/decoder/audio_file_decoder.h"
 #include "qvr/audio/decoder/audio_sources.h"
 #include "qvr/audio/decoder/decode_batch.h"
+#include "qvr/platform/own_files.h"
 #include "workflows/run_aside.h"
 
 namespace qvr::app {
@@ -93,6 +95,7 @@ bool TAudioBurnWorkflow::Start(const QStringList& entries, const TAudioBurnSetti
   });
   // The disc is checked before anything is decoded.
   if (!CheckDisc(disc)) return false;
+  for (const std::string& line : list.refused) host_.Log(QString::fromStdString(line).toHtmlEscaped());
   if (!list.ok) {
     LogText(42, {Value("error", QString::fromStdString(list.error))});
     Stop(QString::fromStdString(list.error));
@@ -204,16 +207,24 @@ bool TAudioBurnWorkflow::CheckDisc(const DiscVerdict& verdict) {
 }
 
 // The configured folder when it has room for the WAVE files, else the first
-// of $TMPDIR, /var/tmp and $HOME that has, with "QuorvellaTempAudio" inside.
+// of $TMPDIR, /var/tmp and $HOME that has, with a folder of this user inside:
+// "QuorvellaTempAudio-UID" in the shared ones, made private (mode 0700, no
+// link, nobody else's), so that no other user can place files or links in it.
 bool TAudioBurnWorkflow::ChooseWaveFolder(double seconds) {
   const double needed = (seconds + 2) * kBytesPerSecond + kSpareBytes;
-  QStringList candidates{settings_.temp_folder};
-  for (const QString& base : {qEnvironmentVariable("TMPDIR"), QStringLiteral("/var/tmp"), QDir::homePath()}) {
-    if (!base.isEmpty()) candidates << QDir(base).filePath(QStringLiteral("QuorvellaTempAudio"));
+  if (!settings_.temp_folder.trimmed().isEmpty() && FreeBytes(settings_.temp_folder) > needed &&
+      QDir().mkpath(settings_.temp_folder)) {
+    wave_folder_ = settings_.temp_folder;
+    return true;
   }
-  for (const QString& folder : candidates) {
-    if (folder.trimmed().isEmpty() || FreeBytes(folder) <= needed) continue;
-    if (!QDir().mkpath(folder)) continue;
+  const QString shared = QStringLiteral("QuorvellaTempAudio-%1").arg(::geteuid());
+  const std::pair<QString, QString> fallbacks[] = {{qEnvironmentVariable("TMPDIR"), shared},
+                                                   {QStringLiteral("/var/tmp"), shared},
+                                                   {QDir::homePath(), QStringLiteral("QuorvellaTempAudio")}};
+  for (const auto& [base, name] : fallbacks) {
+    if (!base.startsWith(QLatin1Char('/'))) continue;
+    const QString folder = QDir(base).filePath(name);
+    if (FreeBytes(folder) <= needed || !platform::MakePrivateFolder(QFile::encodeName(folder).toStdString())) continue;
     wave_folder_ = folder;
     return true;
   }

@@ -53,6 +53,7 @@ SourceList ExpandSources(const std::vector<std::string>& inputs, bool skip_non_a
       list.error = playlist.error;
       return list;
     }
+    list.refused.insert(list.refused.end(), playlist.refused.begin(), playlist.refused.end());
     for (const std::string& entry : playlist.entries) {
       if (IsPlaylist(entry)) {
         list.skipped.push_back(entry);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "qvr/platform/own_files.h"
+
 namespace qvr::audio::decoder {
 
 namespace {
@@ -40,7 +42,7 @@ WaveWriter::~WaveWriter() { Abandon(); }
 
 bool WaveWriter::Open(const std::string& path, std::string& error) {
   Abandon();
-  file_ = std::fopen(path.c_str(), "wb");
+  file_ = platform::OpenOwnStream(path, "wb");
   if (!file_) {
     error = "cannot create " + path + ": " + std::strerror(errno);
     return false;

@@ -14,6 +14,9 @@ struct Playlist {
   bool ok = false;
   std::string error;                 // why the playlist itself could not be read
   std::vector<std::string> entries;  // full paths, relative ones taken from the playlist's folder
+  // Entries left out, one log line each naming the playlist and the line:
+  // those that decode to nothing or to a name holding a NUL byte.
+  std::vector<std::string> refused;
 };
 
 Playlist ReadPlaylist(const std::string& path);

@@ -186,6 +186,8 @@ class TDiscBurner {
   // Whether the last import found a file system and whether it was sound; a
   // damaged one adds nothing to the tree.
   ImportOutcome LastImportOutcome() const { return lastImport_; }
+  // The names the last import had to change to make them file names, one log line each.
+  const std::vector<std::string>& LastImportNotes() const { return lastImportNotes_; }
   // Scales the engine's waits for the drive (tests and the virtual recorder).
   void SetWaitScale(double scale) { device_->Waits.scale = scale; }
   TSCSIDevice& Device() { return *device_; }
@@ -289,6 +291,7 @@ class TDiscBurner {
   std::atomic<bool> lastWriteComplete_{false};
   // After a complete write with failed files: the engine error that says so.
   bool ReportFailedFiles();
+  std::vector<std::string> lastImportNotes_;
 
   std::unique_ptr<SlotRing> ring_;
   std::unique_ptr<ImageProducer> producer_;

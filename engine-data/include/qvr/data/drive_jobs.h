@@ -33,6 +33,6 @@ bool EraseMedium(TSCSIDevice& d, EngineState& state, bool quick);
 // entries; returns the session number used. outcome (optional) tells whether
 // the session's file system was found and sound.
 int ImportDiscSession(TSCSIDevice& d, ImageTree& tree, EngineState& state, uint8_t session, TDirEntry* target,
-                      bool iso1999, ImportOutcome* outcome = nullptr);
+                      bool iso1999, ImportOutcome* outcome = nullptr, std::vector<std::string>* notes = nullptr);
 
 }  // namespace qvr::data

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "qvr/data/image_tree.h"
 
@@ -41,7 +43,10 @@ VolumeTree FindImportDescriptor(const SectorReader& read, uint32_t sessionStart,
 // Imports the session that starts at sessionStart into target. Every extent
 // must lie below sessionEnd (the first sector after the session).
 // versionlessNames: the primary tree was written without ";1" versions.
+// Names that are no file names ("/" or NUL inside, "." or "..") are imported
+// with "_" in their place, each with a line in notes (when given).
 ImportOutcome ImportFileSystem(const SectorReader& read, uint32_t sessionStart, uint32_t sessionEnd,
-                               ImageTree& tree, TDirEntry* target, bool versionlessNames);
+                               ImageTree& tree, TDirEntry* target, bool versionlessNames,
+                               std::vector<std::string>* notes = nullptr);
 
 }  // namespace qvr::data

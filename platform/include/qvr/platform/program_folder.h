@@ -2,8 +2,8 @@
 // Where the program keeps its configuration, work folders and logs.
 //
 // The program folder is the executable's folder when that folder is writable
-// and not an installed layout (portable use); otherwise $XDG_DATA_HOME/Quorvella/ (default
-// ~/.local/share/Quorvella/). QUORVELLA_HOME overrides both; tests use it.
+// and not an installed layout (portable use); otherwise the user's data folder
+// (UserDataFolder below). QUORVELLA_HOME overrides both; tests use it.
 // Every folder returned here ends with '/'.
 
 #include <string>
@@ -24,6 +24,14 @@ bool IsInstalledLayout(const std::string& executable_folder);
 
 // The program folder as described above; created when missing.
 std::string ProgramFolder();
+
+// The folder of an installed program: $XDG_DATA_HOME/Quorvella/ (an absolute
+// XDG_DATA_HOME only), else ~/.local/share/Quorvella/ in the user's own home
+// (HOME when it is an absolute path to a folder of this user, else the
+// account's home). Without such a home, or when that folder belongs to
+// someone else, a private folder made for this run (mkdtemp, said on
+// standard error). Empty only when not even that can be made.
+std::string UserDataFolder();
 
 // Appends a trailing '/' when missing.
 std::string WithTrailingSlash(std::string path);

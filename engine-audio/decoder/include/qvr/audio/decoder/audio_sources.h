@@ -13,6 +13,7 @@ struct SourceList {
   std::string error;                 // the first file or playlist that cannot be used, and why
   std::vector<std::string> files;    // in order
   std::vector<std::string> skipped;  // not audio, left out when asked to skip them
+  std::vector<std::string> refused;  // playlist entries left out, one log line each
 };
 
 // `skip_non_audio`: files of other kinds are listed in `skipped` instead of
