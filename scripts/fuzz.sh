@@ -10,7 +10,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(session_import stored_files language_file wave_chunks cue_sheet config_file
-                                     vdrive_commands project_file)
+                                     vdrive_commands project_file command_text)
 build=${QVR_FUZZ_BUILD_DIR:-build-fuzz}
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVR_FUZZ=ON \

@@ -28,6 +28,8 @@ int ConfigFile(const std::uint8_t* data, std::size_t size);
 int ProjectFile(const std::uint8_t* data, std::size_t size);
 // A series of SCSI commands run by the virtual recorder.
 int VdriveCommands(const std::uint8_t* data, std::size_t size);
+// A list file, and a later start's parameters as the running program receives them.
+int CommandText(const std::uint8_t* data, std::size_t size);
 
 struct Target {
   const char* name;  // the folder under tests/fuzz/ with corpus/ and crashes/
@@ -40,7 +42,7 @@ inline void PrintTo(const Target& target, std::ostream* out) { *out << target.na
 inline constexpr Target kTargets[] = {
     {"session_import", SessionImport}, {"stored_files", StoredFiles}, {"language_file", LanguageFile},
     {"wave_chunks", WaveChunks},       {"cue_sheet", CueSheet},       {"config_file", ConfigFile},
-    {"vdrive_commands", VdriveCommands}, {"project_file", ProjectFile},
+    {"vdrive_commands", VdriveCommands}, {"project_file", ProjectFile},   {"command_text", CommandText},
 };
 
 }  // namespace qvr::fuzz
