@@ -11,7 +11,7 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(session_import stored_files language_file wave_chunks cue_sheet config_file
                                      vdrive_commands project_file rock_ridge playlists cd_text mime_message
-                                     report_form)
+                                     report_form command_text)
 build=${QVR_FUZZ_BUILD_DIR:-build-fuzz}
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVR_FUZZ=ON \

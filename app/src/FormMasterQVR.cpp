@@ -93,7 +93,7 @@ void TFormMasterQVR::FormCreate() {
   raise();
   activateWindow();
 
-  ProcessCommandLine(Options.CommandText);
+  ProcessCommandLine(Options.Parameters);
   EmptyWorkFiles();
   qCInfo(lcApp) << "main window ready";
 }

@@ -75,7 +75,7 @@ class TFileStorage;
 }
 
 struct TStartupOptions {
-  QString CommandText;  // the start-up command text: parameters joined by blanks, trimmed
+  QStringList Parameters;  // the start-up parameters, existing relative paths made absolute
   std::unique_ptr<qvr::app::TStartupQuestions> Questions;  // null: dialogs, or QVR_STARTUP_ANSWERS
   const qvr::storage::TFileStorage* Storage = nullptr;     // null: the container inside the program
 };
@@ -126,17 +126,26 @@ class TFormMasterQVR : public QMainWindow {
   // Title: text 0 of section 0, the drive, and `extra` when given.
   void UpdateCaption(const QString& extra = {});
   void RestoreAndRaise();
-  // Answers a request of a later start (single_instance.h messages).
-  quint32 HandleInstanceMessage(quint32 message, const QByteArray& payload);
+  // The answer a later start gets at once for a message (single_instance.h);
+  // the early one serves while the window is still being made.
+  quint32 InstanceAnswer(quint32 message) const;
+  static quint32 EarlyInstanceAnswer(quint32 message);
+  // Carries out a message of a later start, from the event loop, after it
+  // was answered with `answer`.
+  void HandleInstanceMessage(quint32 message, const QByteArray& payload, quint32 answer);
   // Saves the configuration and removes the work files; runs once, however
   // the program ends (close box, exit action, signal, session end).
   void CloseSequence();
   // Closes without asking anything (a termination signal, the shutdown after a burn).
   void CloseWithoutQuestions();
+  // A termination signal: closes at once when idle; during an operation it
+  // aborts the operation, says so, and closes once the drive is released.
+  void StopOnSignal();
+  bool IsStopping() const { return Stopping; }
 
   // ---- Steps other parts of the window provide (FormMasterQVR_hooks.cpp) ----
-  // The start-up command text through the command-line processor.
-  void ProcessCommandLine(const QString& text);
+  // The start-up parameters through the command-line processor.
+  void ProcessCommandLine(const QStringList& parameters);
   void InitDataBurner();
   void InitAudioBurner();
   void ApplyMainWindowCaptions();
@@ -354,6 +363,7 @@ class TFormMasterQVR : public QMainWindow {
   bool WindowChangeGuard = false;
   bool Closed = false;
   bool ClosingWithoutQuestions = false;
+  bool Stopping = false;
   QString PendingLogHtml;
   QString LogDocumentHtml;
 

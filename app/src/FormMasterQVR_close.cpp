@@ -1,6 +1,8 @@
 // Closing the main window: settings saved, work files removed.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include "FormMasterQVR.h"
 #include "close_question.h"
@@ -34,6 +36,48 @@ void TFormMasterQVR::EmptyWorkFiles() {
   qvr::app::DeleteWorkFiles(Folders.Temp);
   // Only the WAVE files the program made itself; the audio folder may hold the user's own.
   qvr::audio::decoder::RemoveTempWaves(Config.WavFolder);
+}
+
+namespace {
+// How often a stop waits for the operation's end, and how long at most: a
+// drive that never answers again must not keep the program alive for ever.
+constexpr int kStopCheckMs = 100;
+constexpr int kStopLimitMs = 30000;
+}  // namespace
+
+void TFormMasterQVR::StopOnSignal() {
+  // A second signal while stopping changes nothing: the stop is under way.
+  if (Stopping) return;
+  // A running addition ends at its next entry, so the close is not held up by it.
+  Queue.CancelAdding();
+  TFormBurnInProgress* progress = ProgressWindow();
+  if (!progress) {
+    CloseWithoutQuestions();
+    return;
+  }
+  // Nobody may be there to answer the abort question (the session ends, a
+  // script stops the program): the signal is the answer. The progress window
+  // stays and says what happens until the operation has let the drive go.
+  Stopping = true;
+  const QString text = QStringLiteral("Stopping: the running operation is aborted; the program ends once the drive is released.");
+  LogMessage(text);
+  SetStatusText(text);
+  progress->SetPhase(text);
+  if (progress->Source()) progress->Source()->Abort();
+  auto* wait = new QTimer(this);
+  auto* waited = new QElapsedTimer;
+  waited->start();
+  connect(wait, &QTimer::timeout, this, [this, wait, waited] {
+    if (ProgressWindowExists() && waited->elapsed() < kStopLimitMs) return;
+    wait->stop();
+    delete waited;
+    if (TFormBurnInProgress* left = ProgressWindow()) {
+      LogMessage(QStringLiteral("Stopping: the drive did not report the end of the operation in time."));
+      left->CloseByProgram();
+    }
+    CloseWithoutQuestions();
+  });
+  wait->start(kStopCheckMs);
 }
 
 void TFormMasterQVR::CloseWithoutQuestions() {

@@ -13,13 +13,12 @@
 #include "drive/DrivePanel.h"
 #include "drive/medium_watcher.h"
 #include "command_line/command_line.h"
-#include "command_line/startup_parameters.h"
 #include "qvr/audio/decoder/audio_file_decoder.h"
 #include "qvr/audio/decoder/audio_sources.h"
 #include "workflows/window_audio_burn.h"
 
-void TFormMasterQVR::ProcessCommandLine(const QString& text) {
-  CommandLine->ProcessStartup(text, qvr::app::StartupParameters(QCoreApplication::arguments()));
+void TFormMasterQVR::ProcessCommandLine(const QStringList& parameters) {
+  CommandLine->ProcessStartup(parameters);
   StartupCommandDone = CommandLine->StartupCommandDone();
 }
 

@@ -2,26 +2,52 @@
 #include "FormMasterQVR.h"
 #include "single_instance.h"
 #include "command_line/command_line.h"
+#include "command_line/command_text.h"
 
 using namespace qvr::app;
 
-quint32 TFormMasterQVR::HandleInstanceMessage(quint32 message, const QByteArray& payload) {
+quint32 TFormMasterQVR::EarlyInstanceAnswer(quint32 message) {
   switch (message) {
     case kMsgQueryInstance:
       return kInstanceAnswer;
-    case kMsgRestoreAndRaise:
-      RestoreAndRaise();
-      return 0;
     case kMsgCommandText:
-      // While an operation runs, forwarded commands are ignored.
-      if (ProgressWindowExists()) return 0;
-      CommandLine->ProcessForwarded(QString::fromUtf8(payload));
-      return 1;
-    case kMsgReinitDataBurner:
-      InitDataBurner();
-      return 0;
+      return kAnswerTaken;
     default:
       return 0;
+  }
+}
+
+quint32 TFormMasterQVR::InstanceAnswer(quint32 message) const {
+  if (message == kMsgQueryInstance) return kInstanceAnswer;
+  // A program that is stopping takes nothing more: the later start waits
+  // until it has ended and then starts anew.
+  if (Stopping) return kAnswerClosing;
+  // While an operation runs, forwarded commands are ignored; the sender is told so.
+  if (message == kMsgCommandText && ProgressWindowExists()) return kAnswerIgnored;
+  return EarlyInstanceAnswer(message);
+}
+
+void TFormMasterQVR::HandleInstanceMessage(quint32 message, const QByteArray& payload, quint32 answer) {
+  if (answer == kAnswerClosing || Stopping) return;
+  switch (message) {
+    case kMsgRestoreAndRaise:
+      RestoreAndRaise();
+      return;
+    case kMsgCommandText: {
+      if (answer == kAnswerIgnored) return;
+      bool is_text = false;
+      const QStringList parameters = DecodeHandOver(payload, &is_text);
+      if (is_text)
+        CommandLine->ProcessForwardedText(parameters.value(0));
+      else
+        CommandLine->ProcessForwarded(parameters);
+      return;
+    }
+    case kMsgReinitDataBurner:
+      InitDataBurner();
+      return;
+    default:
+      return;
   }
 }
 

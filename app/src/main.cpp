@@ -1,14 +1,17 @@
-// Process start: one running program per user, a second start hands its
-// command text over and ends; "INSTALLATION" as first parameter starts a
+// Process start: one running program per user, a later start hands its
+// parameters over and ends; "INSTALLATION" as first parameter starts a
 // second full instance.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QStringList>
+#include <QThread>
 #include <cstdio>
 
 #include "FormMasterQVR.h"
+#include "app_log.h"
 #include "command_line/command_line.h"
 #include "command_line/startup_parameters.h"
 #include "scripted_session.h"
@@ -19,35 +22,85 @@ using namespace qvr::app;
 
 namespace {
 
+// How long a later start waits for a first instance that is starting or
+// closing before it gives up with a message.
+constexpr int kWaitForInstanceMs = 60000;
+constexpr int kRetryMs = 100;
+
 QStringList ProcessArguments(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
   return arguments;
 }
 
-int HandOver(int argc, char** argv, const QString& command_text) {
-  QCoreApplication app(argc, argv);
-  if (!HandOverToRunningInstance(InstanceName(), command_text)) {
-    std::fprintf(stderr, "quorvella: another instance is running but did not take the command over\n");
-    return 1;
+void Say(const QString& text) { std::fprintf(stderr, "quorvella: %s\n", text.toLocal8Bit().constData()); }
+
+// A later start: hands the parameters over, or waits while the first
+// instance starts or closes. Returns the exit code, or -1 when this process
+// has become the first instance (the lock was released meanwhile).
+int HandOverOrWait(TInstanceLock& lock, const TInstancePlace& place, const QStringList& parameters) {
+  QDeadlineTimer deadline(kWaitForInstanceMs);
+  bool told = false;
+  while (true) {
+    switch (HandOverToRunningInstance(place.Socket, parameters)) {
+      case THandOverResult::Taken:
+        return 0;
+      case THandOverResult::Ignored:
+        Say(QStringLiteral("the running program is busy with a disc operation; the command was ignored"));
+        return 1;
+      case THandOverResult::NoAnswer:
+        Say(QStringLiteral("the running program did not answer; it may still handle the command"));
+        return 1;
+      case THandOverResult::Refused:
+        Say(QStringLiteral("%1 belongs to another user or is no socket; nothing was handed over").arg(place.Socket));
+        return 1;
+      case THandOverResult::Closing:
+      case THandOverResult::NotServing:
+        break;
+    }
+    if (lock.TryAcquire(place)) return -1;
+    if (deadline.hasExpired()) {
+      Say(QStringLiteral("the running program neither answered nor ended within %1 s; nothing was handed over")
+              .arg(kWaitForInstanceMs / 1000));
+      return 1;
+    }
+    if (!told) {
+      Say(QStringLiteral("waiting for the running program to finish starting or closing..."));
+      told = true;
+    }
+    QThread::msleep(kRetryMs);
   }
-  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const QStringList parameters = StartupParameters(ProcessArguments(argc, argv));
+  QStringList parameters = StartupParameters(ProcessArguments(argc, argv));
   if (IsHelpRequest(parameters)) {
     std::fputs(CommandLineHelpText().toLocal8Bit().constData(), stdout);
     return 0;
   }
-  const QString command_text = StartupCommandText(parameters);
-  const bool installation = argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("INSTALLATION");
+  const bool installation = !parameters.isEmpty() && parameters.first() == QLatin1String("INSTALLATION");
+  if (installation) parameters.removeFirst();
+  const QString refused = RefusedParametersText(parameters);
 
   TInstanceLock lock;
-  const bool first_instance = lock.TryAcquire();
-  if (!first_instance && !installation) return HandOver(argc, argv, command_text);
+  const TInstancePlace place = InstancePlace();
+  bool first_instance = lock.TryAcquire(place);
+  if (!first_instance && !installation && place.Folder.isEmpty()) {
+    // Without a private folder there is no safe hand-over: this start runs alone.
+    first_instance = true;
+  } else if (!first_instance && !installation) {
+    if (!refused.isEmpty()) {
+      Say(refused);
+      return 2;
+    }
+    QCoreApplication app(argc, argv);
+    const int code = HandOverOrWait(lock, place, parameters);
+    if (code >= 0) return code;
+    first_instance = true;
+  }
+  if (!refused.isEmpty()) Say(refused);  // the window shows it as well
 
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Quorvella"));
@@ -55,32 +108,46 @@ int main(int argc, char** argv) {
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvella CD & DVD"));
   QGuiApplication::setQuitOnLastWindowClosed(false);
 
+  // The first instance listens before its window exists, so a start meanwhile
+  // is answered at once; what it hands over waits for the window. An
+  // "INSTALLATION" instance started beside the first serves nobody.
+  TFormMasterQVR* window = nullptr;
+  auto server = std::make_unique<TInstanceServer>([&window](quint32 message) {
+    return window ? window->InstanceAnswer(message) : TFormMasterQVR::EarlyInstanceAnswer(message);
+  });
+  QString listen_error = place.Error;
+  if (first_instance && !installation && !place.Folder.isEmpty()) server->Listen(place.Socket, &listen_error);
+  if (!listen_error.isEmpty())
+    qCWarning(lcApp).noquote() << "later starts cannot reach this program:" << listen_error;
+
   TStartupOptions options;
-  options.CommandText = command_text;
-  TFormMasterQVR window(std::move(options));
+  options.Parameters = parameters;
+  TFormMasterQVR main_window(std::move(options));
+  window = &main_window;
+  if (!listen_error.isEmpty())
+    main_window.LogMessage(QStringLiteral("Later starts cannot reach this program: %1").arg(listen_error).toHtmlEscaped());
 
-  // Stopped from outside or by the end of the session: close as the user would.
+  // Stopped from outside or by the end of the session: close as the user
+  // would; a running operation is aborted first and the drive released.
   TTerminationSignals signals_to_close;
-  // A running addition ends at its next entry, so the close is not held up by it.
-  QObject::connect(&signals_to_close, &TTerminationSignals::Received, &window, [&window] {
-    window.Compilation().CancelAdding();
-    window.CloseWithoutQuestions();
-  });
-  QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
-                   [&window](QSessionManager&) { window.SaveConfiguration(); });
-  QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.CloseSequence(); });
+  QObject::connect(&signals_to_close, &TTerminationSignals::Received, &main_window,
+                   [&main_window] { main_window.StopOnSignal(); });
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &main_window,
+                   [&main_window](QSessionManager&) { main_window.SaveConfiguration(); });
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &main_window, [&main_window] { main_window.CloseSequence(); });
 
-  // Only the first instance serves later starts; an "INSTALLATION" instance
-  // started beside it serves none.
   // Tests that drive the program from outside answer its questions and read its state.
-  const std::unique_ptr<TScriptedSession> script = TScriptedSession::FromEnvironment(window);
-  TInstanceServer server([&window, &script](quint32 message, const QByteArray& payload) {
-    if (script) script->BeforeMessage(message, payload);
-    const quint32 answer = window.HandleInstanceMessage(message, payload);
+  const std::unique_ptr<TScriptedSession> script = TScriptedSession::FromEnvironment(main_window);
+  server->SetHandler([&main_window, &script](quint32 message, const QByteArray& payload, quint32 answer) {
+    if (script) script->BeforeMessage(message, payload, answer);
+    main_window.HandleInstanceMessage(message, payload, answer);
     if (script) script->AfterMessage();
-    return answer;
   });
-  if (first_instance) server.Listen(InstanceName());
 
-  return app.exec();
+  const int code = app.exec();
+  // Later starts from now on wait for the lock instead of talking to a
+  // program that no longer answers.
+  server.reset();
+  window = nullptr;
+  return code;
 }

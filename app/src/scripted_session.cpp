@@ -1,6 +1,9 @@
 #include "scripted_session.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
+#include <QPushButton>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,6 +11,7 @@
 #include <QTimer>
 
 #include "FormMasterQVR.h"
+#include "command_line/command_text.h"
 #include "single_instance.h"
 
 namespace qvr::app {
@@ -54,7 +58,10 @@ TScriptedSession::TScriptedSession(TFormMasterQVR& window, QString folder)
   answers.Window = [this](QDialog* dialog) { Record(windows_, QString::fromLatin1(dialog->metaObject()->className())); };
   window_.SetModalAnswers(std::move(answers));
 
-  connect(timer_, &QTimer::timeout, this, &TScriptedSession::WriteIfChanged);
+  connect(timer_, &QTimer::timeout, this, [this] {
+    ChooseBurnMode();
+    WriteIfChanged();
+  });
   timer_->start(kCheckEveryMs);
   WriteIfChanged();
 }
@@ -65,17 +72,66 @@ TScriptedSession::~TScriptedSession() {
   window_.SetModalAnswers({});
 }
 
-void TScriptedSession::BeforeMessage(quint32 message, const QByteArray& payload) {
+void TScriptedSession::BeforeMessage(quint32 message, const QByteArray& payload, quint32 answer) {
   if (message != kMsgCommandText) return;
+  const QStringList parameters = DecodeHandOver(payload);
   QJsonObject command;
-  command.insert(QStringLiteral("text"), QString::fromUtf8(payload));
-  command.insert(QStringLiteral("during_operation"), window_.ProgressWindowExists());
+  command.insert(QStringLiteral("text"), parameters.join(QLatin1Char(' ')));
+  command.insert(QStringLiteral("parameters"), QJsonArray::fromStringList(parameters));
+  command.insert(QStringLiteral("during_operation"), answer == kAnswerIgnored || window_.ProgressWindowExists());
+  command.insert(QStringLiteral("handled"), false);
+  current_command_ = commands_.size();
   commands_.append(command);
+  WriteIfChanged();
 }
 
-void TScriptedSession::AfterMessage() { WriteIfChanged(); }
+void TScriptedSession::AfterMessage() {
+  if (current_command_ >= 0 && current_command_ < commands_.size()) {
+    QJsonObject command = commands_[current_command_].toObject();
+    command.insert(QStringLiteral("handled"), true);
+    commands_[current_command_] = command;
+  }
+  current_command_ = -1;
+  WriteIfChanged();
+}
 
 QString TScriptedSession::NextAnswer() {
+  QString answer = TakeAnswer();
+  if (answer.compare(QLatin1String("hold"), Qt::CaseInsensitive) != 0) return answer;
+  // Held open the way a dialog is: an event loop of its own runs meanwhile.
+  holding_ = true;
+  WriteIfChanged();
+  QEventLoop loop;
+  QTimer poll;
+  connect(&poll, &QTimer::timeout, &loop, [&] {
+    answer = TakeAnswer();
+    if (!answer.isEmpty()) loop.quit();
+  });
+  poll.start(kCheckEveryMs);
+  loop.exec();
+  holding_ = false;
+  WriteIfChanged();
+  return answer;
+}
+
+void TScriptedSession::ChooseBurnMode() {
+  static const std::pair<const char*, const char*> kChoices[] = {
+      {"data", "ButtonBurnData"}, {"audio", "ButtonBurnAudio"}, {"cancel", "ButtonCancel"}};
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() != QLatin1String("FormSelectBurnMode") || !widget->isVisible()) continue;
+    const QString answer = TakeAnswer(false).toLower();
+    for (const auto& [word, button_name] : kChoices) {
+      auto* button = widget->findChild<QPushButton*>(QLatin1String(button_name));
+      if (answer != QLatin1String(word) || !button) continue;
+      TakeAnswer();
+      Record(windows_, QString::fromLatin1(widget->metaObject()->className()));
+      button->click();
+      return;
+    }
+  }
+}
+
+QString TScriptedSession::TakeAnswer(bool take) {
   QFile file(folder_ + QStringLiteral("/answers"));
   if (!file.open(QIODevice::ReadOnly)) return {};
   QList<QByteArray> lines = file.readAll().split('\n');
@@ -83,6 +139,7 @@ QString TScriptedSession::NextAnswer() {
   while (!lines.isEmpty() && lines.first().trimmed().isEmpty()) lines.removeFirst();
   if (lines.isEmpty()) return {};
   const QString answer = QString::fromUtf8(lines.takeFirst().trimmed());
+  if (!take) return answer;
   QSaveFile rest(file.fileName());
   if (rest.open(QIODevice::WriteOnly)) {
     rest.write(lines.join('\n'));
@@ -103,10 +160,12 @@ QByteArray TScriptedSession::StateJson() const {
   state.insert(QStringLiteral("tree"), tree);
   state.insert(QStringLiteral("running"), window_.ProgressWindowExists());
   state.insert(QStringLiteral("questions"), questions_);
+  state.insert(QStringLiteral("holding"), holding_);
   state.insert(QStringLiteral("notices"), notices_);
   state.insert(QStringLiteral("windows"), windows_);
   state.insert(QStringLiteral("commands"), commands_);
   state.insert(QStringLiteral("data_burns"), window_.Settings().DataBurnCount);
+  state.insert(QStringLiteral("audio_burns"), window_.Settings().AudioBurnCount);
   state.insert(QStringLiteral("erases"), window_.Settings().EraseCount);
   state.insert(QStringLiteral("log"), QString(window_.LogHtml() + window_.PendingLog()));
   return QJsonDocument(state).toJson();

@@ -7,13 +7,18 @@
 //               once and removed: "yes" or "no" for confirmations and Yes/No
 //               questions, a path for a file dialog. A question finding no
 //               answer is answered No (a file dialog: cancelled), so nothing
-//               is done that the test did not ask for.
+//               is done that the test did not ask for. "hold" keeps the
+//               question open, in an event loop of its own as a dialog would,
+//               until the test writes the next answer. "data", "audio" or
+//               "cancel" click that button of the burn mode window.
 //   state.json  what the window holds, rewritten whenever it changes (checked
 //               every 50 ms) and before the answer to every message of a later
 //               start: the compilation, whether an operation runs, the
-//               questions, notices and windows met so far, the command texts
-//               handed over and whether an operation ran when each arrived,
-//               and the counters of finished burns and erases.
+//               questions, notices and windows met so far, whether a question
+//               is held open, the command texts handed over (their parameters,
+//               whether an operation ran when each arrived, whether it has been
+//               handled), and the counters of finished burns (data and
+//               audio) and erases.
 // Windows that would run modally are not shown; their class names are listed.
 // The file is replaced in one step, so a reader never sees half of it.
 
@@ -38,12 +43,18 @@ class TScriptedSession : public QObject {
   ~TScriptedSession() override;
 
   // Around every message of a later start: notes a command text (and whether
-  // an operation was running), and writes the state once the window is done.
-  void BeforeMessage(quint32 message, const QByteArray& payload);
+  // it was ignored because an operation ran), and writes the state once the
+  // window is done with it.
+  void BeforeMessage(quint32 message, const QByteArray& payload, quint32 answer);
   void AfterMessage();
 
  private:
   QString NextAnswer();
+  // The next answer, removed from the file unless only looked at.
+  QString TakeAnswer(bool take = true);
+  // Clicks the burn mode window's button when the next answer is "data",
+  // "audio" or "cancel".
+  void ChooseBurnMode();
   void Record(QJsonArray& list, const QString& text);
   void WriteIfChanged();
   QByteArray StateJson() const;
@@ -52,6 +63,8 @@ class TScriptedSession : public QObject {
   QString folder_;
   QJsonArray questions_, notices_, windows_, commands_;
   QByteArray written_;
+  bool holding_ = false;
+  qsizetype current_command_ = -1;  // the command being handled
   QTimer* timer_;
 };
 

@@ -3,14 +3,16 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QPointer>
-#include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "command_line/command_text.h"
 
 namespace qvr::app {
 
@@ -31,9 +33,12 @@ QByteArray Answer(quint32 value) {
   return bytes;
 }
 
-QString LockFolder() {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  return folder.isEmpty() ? QDir::tempPath() : folder;
+// A folder nobody but this user can enter: a real folder (not a link to
+// one), owned by the user, with no rights for group or others.
+bool IsPrivateFolder(const QString& path) {
+  struct stat info = {};
+  if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return false;
+  return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
 }  // namespace
@@ -50,102 +55,172 @@ QString InstanceName() {
   return name;
 }
 
+TInstancePlace InstancePlace() {
+  TInstancePlace place;
+  QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (folder.isEmpty() || !IsPrivateFolder(folder)) {
+    // The temporary folder is shared: the program's own folder in it must be
+    // made by this user and stay closed to everyone else.
+    folder = QDir::tempPath() + QStringLiteral("/quorvella-%1").arg(::getuid());
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    if (!IsPrivateFolder(folder)) {
+      place.Error = QStringLiteral("%1 is not a folder of this user's alone").arg(folder);
+      return place;
+    }
+  }
+  place.Folder = folder;
+  place.Socket = folder + QLatin1Char('/') + InstanceName();
+  place.Lock = place.Socket + QStringLiteral(".lock");
+  return place;
+}
+
+TSocketPath CheckSocketPath(const QString& path) {
+  struct stat info = {};
+  if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return TSocketPath::Free;
+  return S_ISSOCK(info.st_mode) && info.st_uid == ::getuid() ? TSocketPath::Own : TSocketPath::Foreign;
+}
+
 TInstanceLock::TInstanceLock() = default;
 TInstanceLock::~TInstanceLock() = default;
 
-bool TInstanceLock::TryAcquire() {
-  lock_ = std::make_unique<QLockFile>(LockFolder() + QLatin1Char('/') + InstanceName() + QStringLiteral(".lock"));
-  lock_->setStaleLockTime(0);  // only a lock whose process is gone is stale
-  if (lock_->tryLock(0)) return true;
-  lock_.reset();
-  return false;
+bool TInstanceLock::TryAcquire(const TInstancePlace& place) {
+  if (lock_) return true;
+  if (place.Folder.isEmpty()) return false;
+  auto lock = std::make_unique<QLockFile>(place.Lock);
+  lock->setStaleLockTime(0);  // only a lock whose process is gone is stale
+  if (!lock->tryLock(0)) return false;
+  lock_ = std::move(lock);
+  return true;
 }
 
-TInstanceServer::TInstanceServer(Handler handler, QObject* parent)
-    : QObject(parent), handler_(std::move(handler)), server_(new QLocalServer(this)) {
+TInstanceServer::TInstanceServer(Answerer answerer, QObject* parent)
+    : QObject(parent), answerer_(std::move(answerer)), server_(new QLocalServer(this)) {
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   connect(server_, &QLocalServer::newConnection, this, &TInstanceServer::OnNewConnection);
 }
 
 TInstanceServer::~TInstanceServer() = default;
 
-bool TInstanceServer::Listen(const QString& name) {
-  // Only the lock holder listens, so a socket left by a crashed instance is stale.
-  QLocalServer::removeServer(name);
-  return server_->listen(name);
+void TInstanceServer::SetHandler(Handler handler) {
+  handler_ = std::move(handler);
+  ScheduleDrain();
 }
+
+bool TInstanceServer::Listen(const QString& path, QString* error) {
+  switch (CheckSocketPath(path)) {
+    case TSocketPath::Foreign:
+      // Someone else's socket (or file) at our name: never remove it, never
+      // talk to it.
+      if (error) *error = QStringLiteral("%1 belongs to another user or is no socket").arg(path);
+      return false;
+    case TSocketPath::Own:
+      // Only the lock holder listens, so a socket of ours left here is stale.
+      QLocalServer::removeServer(path);
+      break;
+    case TSocketPath::Free:
+      break;
+  }
+  if (server_->listen(path)) return true;
+  if (error) *error = QStringLiteral("%1: %2").arg(path, server_->errorString());
+  return false;
+}
+
+bool TInstanceServer::IsListening() const { return server_->isListening(); }
 
 void TInstanceServer::OnNewConnection() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    auto state = std::make_shared<TInstanceConnection>();
+    auto buffer = std::make_shared<QByteArray>();
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, state] { Serve(socket, state); });
-    if (socket->bytesAvailable() > 0) Serve(socket, state);  // bytes that came with the connection
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] { Read(socket, *buffer); });
+    if (socket->bytesAvailable() > 0) Read(socket, *buffer);  // bytes that came with the connection
   }
 }
 
-void TInstanceServer::Serve(QLocalSocket* socket, std::shared_ptr<TInstanceConnection> state) {
-  // Locals only: a handler that runs an event loop may see the socket closed
-  // and deleted before it returns.
-  QPointer<QLocalSocket> guard(socket);
-  state->buffer += socket->readAll();
-  // Frames arriving while a handler runs wait in the buffer and are handled
-  // in order when it returns.
-  if (state->busy) return;
-  state->busy = true;
-  while (guard && state->buffer.size() >= kHeaderSize) {
-    const quint32 message = qFromLittleEndian<quint32>(state->buffer.constData());
-    const quint32 length = qFromLittleEndian<quint32>(state->buffer.constData() + 4);
+void TInstanceServer::Read(QLocalSocket* socket, QByteArray& buffer) {
+  buffer += socket->readAll();
+  while (buffer.size() >= kHeaderSize) {
+    const quint32 message = qFromLittleEndian<quint32>(buffer.constData());
+    const quint32 length = qFromLittleEndian<quint32>(buffer.constData() + 4);
     if (length > kMaxPayload) {
-      guard->abort();
-      break;
+      buffer.clear();
+      socket->abort();
+      return;
     }
-    if (static_cast<quint64>(state->buffer.size()) < kHeaderSize + static_cast<quint64>(length)) break;
-    const QByteArray payload = state->buffer.mid(kHeaderSize, length);
-    state->buffer.remove(0, kHeaderSize + length);
-    const quint32 answer = handler_(message, payload);
-    if (guard) guard->write(Answer(answer));
+    if (static_cast<quint64>(buffer.size()) < kHeaderSize + static_cast<quint64>(length)) return;
+    QByteArray payload = buffer.mid(kHeaderSize, length);
+    buffer.remove(0, kHeaderSize + length);
+    const quint32 answer = answerer_ ? answerer_(message) : 0;
+    socket->write(Answer(answer));
+    pending_.push_back({message, std::move(payload), answer});
+    ScheduleDrain();
   }
-  state->busy = false;
+}
+
+void TInstanceServer::ScheduleDrain() {
+  if (drain_scheduled_ || pending_.empty() || !handler_) return;
+  drain_scheduled_ = true;
+  QMetaObject::invokeMethod(this, &TInstanceServer::Drain, Qt::QueuedConnection);
+}
+
+void TInstanceServer::Drain() {
+  drain_scheduled_ = false;
+  // A handler that runs a dialog lets later messages arrive; they wait in the
+  // queue and this loop takes them once the handler has returned.
+  if (draining_) return;
+  draining_ = true;
+  while (!pending_.empty() && handler_) {
+    const TPending next = std::move(pending_.front());
+    pending_.pop_front();
+    handler_(next.Message, next.Payload, next.Answer);
+  }
+  draining_ = false;
 }
 
 TInstanceClient::TInstanceClient() = default;
 TInstanceClient::~TInstanceClient() = default;
 
-bool TInstanceClient::Connect(const QString& name, int wait_ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (true) {
-    socket_ = std::make_unique<QLocalSocket>();
-    socket_->connectToServer(name);
-    if (socket_->waitForConnected(1000)) return true;
-    if (timer.elapsed() >= wait_ms) return false;
-    QThread::msleep(50);
-  }
+bool TInstanceClient::Connect(const QString& path, int wait_ms) {
+  socket_ = std::make_unique<QLocalSocket>();
+  socket_->connectToServer(path);
+  return socket_->waitForConnected(wait_ms);
 }
 
-bool TInstanceClient::Send(quint32 message, const QByteArray& payload, quint32& answer) {
+bool TInstanceClient::Send(quint32 message, const QByteArray& payload, quint32& answer, int wait_ms) {
   if (!socket_ || socket_->state() != QLocalSocket::ConnectedState) return false;
+  QElapsedTimer timer;
+  timer.start();
+  const auto left = [&] { return std::max<qint64>(1, wait_ms - timer.elapsed()); };
   socket_->write(Frame(message, payload));
   while (socket_->bytesToWrite() > 0) {
-    if (!socket_->waitForBytesWritten(-1)) return false;
+    if (timer.elapsed() >= wait_ms || !socket_->waitForBytesWritten(static_cast<int>(left()))) return false;
   }
-  // The first instance answers once the message has been handled, however long that takes.
   while (socket_->bytesAvailable() < 4) {
-    if (!socket_->waitForReadyRead(-1)) return false;
+    if (timer.elapsed() >= wait_ms || !socket_->waitForReadyRead(static_cast<int>(left()))) return false;
   }
   answer = qFromLittleEndian<quint32>(socket_->read(4).constData());
   return true;
 }
 
-bool HandOverToRunningInstance(const QString& name, const QString& command_text) {
+THandOverResult HandOverToRunningInstance(const QString& socket_path, const QStringList& parameters,
+                                          int answer_wait_ms) {
+  switch (CheckSocketPath(socket_path)) {
+    case TSocketPath::Foreign:
+      return THandOverResult::Refused;
+    case TSocketPath::Free:
+      return THandOverResult::NotServing;
+    case TSocketPath::Own:
+      break;
+  }
   TInstanceClient client;
-  // The first instance serves once its window exists; give a start in progress a moment.
-  if (!client.Connect(name, 5000)) return false;
+  if (!client.Connect(socket_path, 1000)) return THandOverResult::NotServing;
   quint32 answer = 0;
-  if (!client.Send(kMsgRestoreAndRaise, {}, answer)) return false;
-  if (command_text.isEmpty()) return true;
-  return client.Send(kMsgCommandText, command_text.toUtf8(), answer);
+  if (!client.Send(kMsgRestoreAndRaise, {}, answer, answer_wait_ms)) return THandOverResult::NoAnswer;
+  if (answer == kAnswerClosing) return THandOverResult::Closing;
+  const QByteArray payload = EncodeHandOver(parameters);
+  if (payload.isEmpty()) return THandOverResult::Taken;
+  if (!client.Send(kMsgCommandText, payload, answer, answer_wait_ms)) return THandOverResult::NoAnswer;
+  if (answer == kAnswerClosing) return THandOverResult::Closing;
+  return answer == kAnswerIgnored ? THandOverResult::Ignored : THandOverResult::Taken;
 }
 
 }  // namespace qvr::app

@@ -11,6 +11,7 @@
 
 #include "FormMasterQVR.h"
 #include "command_line/command_line.h"
+#include "command_line/command_text.h"
 #include "command_line/main_window_commands.h"
 #include "command_line/startup_parameters.h"
 
@@ -37,6 +38,7 @@ class RecordingOperations : public TCommandOperations {
   void DeleteAll() override { calls << "clear"; }
   void ShowDropWindow() override { calls << "fly"; }
   void SetBusyCursor(bool busy) override { calls << (busy ? "cursor busy" : "cursor normal"); }
+  void ShowCommandError(const QString& text) override { calls << "error " + text; }
 };
 
 class CommandLineTest : public ::testing::Test {
@@ -64,23 +66,23 @@ TEST_F(CommandLineTest, StartupParametersOpenAProjectOrAddEveryPathInOrder) {
   {
     RecordingOperations ops;
     TCommandLineProcessor processor(ops);
-    EXPECT_TRUE(processor.ProcessStartup(project, {project}));
+    EXPECT_TRUE(processor.ProcessStartup({project}));
     EXPECT_EQ(ops.calls, QStringList{"open " + project});
     EXPECT_TRUE(processor.StartupCommandDone());
   }
   {
     RecordingOperations ops;
     TCommandLineProcessor processor(ops);
-    EXPECT_TRUE(processor.ProcessStartup(file + ' ' + project, {file, project}));
+    EXPECT_TRUE(processor.ProcessStartup({file, project}));
     EXPECT_EQ(ops.calls, QStringList{"add " + file + '|' + project});
   }
-  // Only the first start-up text may add parameters; later ones are command words.
+  // Only the first non-empty start-up parameters are interpreted.
   RecordingOperations ops;
   TCommandLineProcessor processor(ops);
-  EXPECT_TRUE(processor.ProcessStartup("", {}));
+  EXPECT_TRUE(processor.ProcessStartup({" ", ""}));
   EXPECT_FALSE(processor.StartupCommandDone());
-  EXPECT_TRUE(processor.ProcessStartup(file, {file}));
-  EXPECT_TRUE(processor.ProcessStartup(file, {file}));
+  EXPECT_TRUE(processor.ProcessStartup({file}));
+  EXPECT_TRUE(processor.ProcessStartup({file}));
   EXPECT_EQ(ops.calls, QStringList{"add " + file});
 }
 
@@ -90,7 +92,7 @@ TEST_F(CommandLineTest, EachWordHandlesItsListThenRunsItsAfterwardsStep) {
     QStringList calls;  // after the list lines a, b, c were handled
     bool result;
   };
-  const QString add = "add b|c|a";  // line 1 is added last
+  const QString add = "add a|b|c";  // the lines keep their order
   const QStringList removes{"remove a", "remove b", "remove c"};
   const QList<Case> cases{
       {"R", removes + QStringList{"refresh totals", "raise"}, true},
@@ -110,7 +112,7 @@ TEST_F(CommandLineTest, EachWordHandlesItsListThenRunsItsAfterwardsStep) {
     RecordingOperations ops;
     TCommandLineProcessor processor(ops);
     const QString list = MakeList({"a", "b", "c"});
-    EXPECT_EQ(processor.ProcessForwarded(c.word + "  " + list + ' '), c.result);
+    EXPECT_EQ(processor.ProcessForwarded({c.word, list}), c.result);
     QStringList expected{"cursor busy"};
     expected << c.calls;
     expected.insert(c.calls.indexOf("refresh totals") + 1, "cursor normal");
@@ -120,18 +122,18 @@ TEST_F(CommandLineTest, EachWordHandlesItsListThenRunsItsAfterwardsStep) {
 }
 
 TEST_F(CommandLineTest, MissingOrEmptyListChangesNothingButTheWordStillActs) {
-  EXPECT_FALSE(processor_.ProcessStartup("B " + dir_.filePath("none.txt"), {"B", dir_.filePath("none.txt")}));
+  EXPECT_FALSE(processor_.ProcessStartup({"B", dir_.filePath("none.txt")}));
   EXPECT_EQ(ops_.calls, (QStringList{"refresh totals", "burn"}));
 
   ops_.calls.clear();
   const QString empty = MakeFile("empty.txt", "\n\r\n  \n");
-  EXPECT_TRUE(processor_.ProcessForwarded("A " + empty));
+  EXPECT_TRUE(processor_.ProcessForwarded({"A", empty}));
   EXPECT_EQ(ops_.calls, (QStringList{"cursor busy", "cursor normal", "refresh totals"}));
   EXPECT_FALSE(QFile::exists(empty));
 
   // A word alone refreshes nothing and logs no totals.
   ops_.calls.clear();
-  EXPECT_TRUE(processor_.ProcessForwarded("e"));
+  EXPECT_TRUE(processor_.ProcessForwarded({"e"}));
   EXPECT_EQ(ops_.calls, (QStringList{"raise", "erase"}));
 }
 
@@ -149,7 +151,7 @@ TEST_F(CommandLineTest, ImageBurnNeedsExactlyOneExistingIsoFile) {
     RecordingOperations ops;
     TCommandLineProcessor processor(ops);
     const QString list = MakeList(c.lines);
-    EXPECT_TRUE(processor.ProcessForwarded("biso " + list));
+    EXPECT_TRUE(processor.ProcessForwarded({"biso", list}));
     EXPECT_EQ(ops.calls.contains("burn image " + iso), c.burns);
     EXPECT_EQ(ops.calls.contains("refresh totals"), !c.burns) << "an image burn ends the command at once";
     EXPECT_FALSE(QFile::exists(list));
@@ -159,15 +161,15 @@ TEST_F(CommandLineTest, ImageBurnNeedsExactlyOneExistingIsoFile) {
 
 TEST_F(CommandLineTest, ListOfPlaylistsGoesToTheAudioCompilation) {
   const QString list = MakeList({"/m/one.M3U", "/m/two.asx"});
-  processor_.ProcessForwarded("A " + list);
+  processor_.ProcessForwarded({"A", list});
   EXPECT_TRUE(ops_.calls.contains("playlists /m/one.M3U|/m/two.asx"));
 }
 
 TEST_F(CommandLineTest, IgnoredWhileAnOperationRuns) {
   const QString list = MakeList({"a"});
   ops_.running = true;
-  EXPECT_TRUE(processor_.ProcessForwarded("B " + list));
-  EXPECT_TRUE(processor_.ProcessStartup("B " + list, {"B", list}));
+  EXPECT_TRUE(processor_.ProcessForwarded({"B", list}));
+  EXPECT_TRUE(processor_.ProcessStartup({"B", list}));
   EXPECT_TRUE(ops_.calls.isEmpty());
   EXPECT_TRUE(QFile::exists(list)) << "an ignored command leaves its list file alone";
 }
@@ -175,8 +177,8 @@ TEST_F(CommandLineTest, IgnoredWhileAnOperationRuns) {
 TEST_F(CommandLineTest, OneHandedOverPathIsAddedOrOpened) {
   const QString project = MakeFile("my music.qvr");
   const QString folder = QFileInfo(MakeFile("some folder/x")).path();
-  processor_.ProcessForwarded(project);
-  processor_.ProcessForwarded(folder);
+  processor_.ProcessForwarded({project});
+  processor_.ProcessForwardedText(folder);
   EXPECT_EQ(ops_.calls, (QStringList{"open " + project, "add " + folder}));
 
   // A word stays a command even beside a file of that name.
@@ -184,17 +186,122 @@ TEST_F(CommandLineTest, OneHandedOverPathIsAddedOrOpened) {
   MakeFile("E");
   const QString saved = QDir::currentPath();
   QDir::setCurrent(dir_.path());
-  processor_.ProcessForwarded("E");
+  processor_.ProcessForwarded({"E"});
   QDir::setCurrent(saved);
   EXPECT_EQ(ops_.calls, (QStringList{"raise", "erase"}));
 }
 
-TEST_F(CommandLineTest, TwoHandedOverPathsNeverConsumeTheSecondAsAList) {
-  const QString first = MakeFile("report.txt");
-  const QString second = MakeFile("letter.txt", "/etc/passwd\n");
-  processor_.ProcessForwarded(first + ' ' + second);
-  EXPECT_TRUE(QFile::exists(second));
-  EXPECT_FALSE(ops_.calls.join(',').contains("add"));
+// A typo in the first path must not make the second path a list file that is
+// read and deleted: only the table's words are commands.
+TEST_F(CommandLineTest, AFirstParameterThatIsNeitherPathNorWordIsRefusedAndTouchesNothing) {
+  const QString thesis = MakeFile("docs/thesis.txt", "/etc/passwd\n");
+  struct Case {
+    QString first;
+    QString shown;  // the parameter the message names
+  };
+  const QList<Case> cases{{dir_.filePath("docs/reprot.pdf"), dir_.filePath("docs/reprot.pdf")},
+                          {"reprot", "reprot"},
+                          {"XCOPY", "XCOPY"},
+                          {"INSTALL", "INSTALL"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first.toStdString());
+    const QStringList expected{"error " + NotAPathNorWordText(c.shown)};
+    EXPECT_EQ(RefusedParametersText({c.first, thesis}), NotAPathNorWordText(c.shown));
+    {
+      RecordingOperations ops;
+      TCommandLineProcessor processor(ops);
+      EXPECT_TRUE(processor.ProcessStartup({c.first, thesis}));
+      EXPECT_EQ(ops.calls, expected);
+    }
+    {
+      RecordingOperations ops;
+      TCommandLineProcessor processor(ops);
+      EXPECT_TRUE(processor.ProcessForwarded({c.first, thesis}));
+      EXPECT_EQ(ops.calls, expected);
+    }
+    {
+      RecordingOperations ops;
+      TCommandLineProcessor processor(ops);
+      EXPECT_TRUE(processor.ProcessForwardedText(c.first + ' ' + thesis));
+      EXPECT_EQ(ops.calls, expected);
+    }
+    EXPECT_TRUE(QFile::exists(thesis));
+  }
+  EXPECT_EQ(RefusedParametersText({"b", thesis}), QString());
+  EXPECT_EQ(RefusedParametersText({thesis, "missing"}), QString());
+  EXPECT_EQ(RefusedParametersText({}), QString());
+}
+
+TEST_F(CommandLineTest, SeveralPathsAreAddedWholeAndInOrder) {
+  const QString b = MakeFile("music/b track.mp3");
+  const QString a = MakeFile("music/a track.flac");
+  const QString c = MakeFile("music/c.wav");
+  EXPECT_TRUE(processor_.ProcessForwarded({b, a, c}));
+  EXPECT_EQ(ops_.calls, QStringList{"add " + b + '|' + a + '|' + c});
+
+  // A missing one is named; the others are still added.
+  ops_.calls.clear();
+  const QString gone = dir_.filePath("music/gone.ogg");
+  processor_.ProcessForwarded({c, gone, b});
+  EXPECT_EQ(ops_.calls, (QStringList{"error " + NotAPathText(gone), "add " + c + '|' + b}));
+
+  // A path with blanks typed without quotes arrives in pieces and is joined back.
+  ops_.calls.clear();
+  const QStringList pieces = b.split(' ');
+  TCommandLineProcessor startup(ops_);
+  EXPECT_TRUE(startup.ProcessStartup(pieces));
+  EXPECT_EQ(ops_.calls, QStringList{"add " + b});
+}
+
+TEST_F(CommandLineTest, AFileThatCannotBeAListIsNeitherReadNorDeleted) {
+  QByteArray image(4096, '\0');
+  image.replace(0, 6, "/a.txt");
+  const QString iso = MakeFile("disc.iso", image);
+  EXPECT_TRUE(processor_.ProcessForwarded({"B", iso}));
+  EXPECT_EQ(ops_.calls, QStringList{"error " + NotAListFileText(iso)});
+  EXPECT_TRUE(QFile::exists(iso));
+  QStringList lines;
+  EXPECT_FALSE(ReadListFile(iso, lines));
+}
+
+TEST_F(CommandLineTest, WordsAndArgumentsSplitAsTyped) {
+  for (const char* word : {"r", "RB", "biso", "A", "ab", "B", "e", "I", "c", "Fly", "copy"})
+    EXPECT_TRUE(IsCommandWord(word)) << word;
+  for (const char* other : {"", "INSTALLATION", "X", "AB C", "-h"}) EXPECT_FALSE(IsCommandWord(other)) << other;
+
+  struct Case {
+    QStringList parameters;
+    QString word, argument;
+    bool has_argument;
+  };
+  const QList<Case> cases{
+      {{"a", "/my lists/one.txt"}, "A", "/my lists/one.txt", true},
+      {{"B /x y.txt"}, "B", "/x y.txt", true},
+      {{"  ab ", " /l ", "m "}, "AB", "/l  m", true},
+      {{"e"}, "E", "", false},
+      {{"R", " "}, "R", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parameters.join('|').toStdString());
+    const TCommandWord command = SplitCommandWord(c.parameters);
+    EXPECT_EQ(command.Word, c.word);
+    EXPECT_EQ(command.Argument, c.argument);
+    EXPECT_EQ(command.HasArgument, c.has_argument);
+  }
+}
+
+TEST_F(CommandLineTest, HandOverKeepsEachParameterWhole) {
+  const QStringList parameters{"A", "/media/My Music/list one.txt", QString::fromUtf8("/m/Caf\xC3\xA9 \xE6\x97\xA5.wav")};
+  bool is_text = true;
+  EXPECT_EQ(DecodeHandOver(EncodeHandOver(parameters), &is_text), parameters);
+  EXPECT_FALSE(is_text);
+  // Empty parameters and NUL characters inside one carry nothing.
+  EXPECT_EQ(DecodeHandOver(EncodeHandOver({"", QString::fromUtf8("a\0b", 3), "c"})), (QStringList{"ab", "c"}));
+  EXPECT_TRUE(EncodeHandOver({}).isEmpty());
+  // An older sender's single text.
+  EXPECT_EQ(DecodeHandOver(" A /l.txt ", &is_text), QStringList{"A /l.txt"});
+  EXPECT_TRUE(is_text);
+  EXPECT_EQ(DecodeHandOver("  "), QStringList());
 }
 
 TEST_F(CommandLineTest, ListFilesAreUtf8WithLatin1Fallback) {
@@ -225,7 +332,6 @@ TEST_F(CommandLineTest, RelativeParametersBecomeAbsoluteAndHelpIsRecognised) {
   const QStringList parameters = StartupParameters({"quorvella", "A", "rel.txt", "missing.txt"});
   QDir::setCurrent(saved);
   EXPECT_EQ(parameters, (QStringList{"A", file, "missing.txt"}));
-  EXPECT_EQ(StartupCommandText({" A", "b "}), "A b");
   EXPECT_TRUE(IsHelpRequest({"--help"}));
   EXPECT_FALSE(IsHelpRequest({"--help", "x"}));
   EXPECT_TRUE(CommandLineHelpText().contains("BISO"));
@@ -290,19 +396,18 @@ TEST_F(CommandLineWindowTest, AddListedPathsThenRemoveOnlyTopLevelItems) {
   const QString one = MakeFile("src/one.txt");
   const QString two = MakeFile("src/two.txt");
   const QString inner = MakeFile("src/folder/inner.txt");
-  EXPECT_TRUE(processor_->ProcessStartup("A " + MakeList({one, two, QFileInfo(inner).path()}),
-                                         {"A", dir_.filePath("list.txt")}));
-  EXPECT_EQ(TopNames(), "two.txt,folder,one.txt");
+  EXPECT_TRUE(processor_->ProcessStartup({"A", MakeList({one, two, QFileInfo(inner).path()})}));
+  EXPECT_EQ(TopNames(), "one.txt,two.txt,folder");
   EXPECT_FALSE(QFile::exists(dir_.filePath("list.txt")));
 
   // Names inside a folder are not matched; top-level names and paths are, ignoring case.
-  processor_->ProcessForwarded("R " + MakeList({"inner.txt", "TWO.TXT", one.toUpper()}));
+  processor_->ProcessForwarded({"R", MakeList({"inner.txt", "TWO.TXT", one.toUpper()})});
   EXPECT_EQ(TopNames(), "folder");
 }
 
 TEST_F(CommandLineWindowTest, ImageBurnGoesToTheWindowsImageWorkflow) {
   const QString iso = MakeFile("a.iso");
-  processor_->ProcessForwarded("BISO " + MakeList({iso}));
+  processor_->ProcessForwarded({"BISO", MakeList({iso})});
   EXPECT_EQ(images_, QStringList{iso});
   EXPECT_EQ(TopNames(), "");
 }

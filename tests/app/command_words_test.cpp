@@ -1,6 +1,6 @@
 // The command words end to end with two real processes: a first instance of
 // the program on the virtual recorder (time scale 0) and later starts that
-// hand it their command text and end. The first instance answers its
+// hand it their parameters and end. The first instance answers its
 // questions from an answers file and writes its state to a file
 // (QVR_SCRIPTED_SESSION); the test waits for that state with a bounded poll,
 // and reads discs back through the recorder's export and xorriso.
@@ -10,12 +10,14 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -26,11 +28,13 @@
 
 #include "compilation/compilation.h"
 #include "compilation/project_file.h"
+#include "single_instance.h"
 #include "qvr/vdrive/drive_set.h"
 #include "qvr/vdrive/export.h"
 #include "qvr/vdrive/media.h"
 #include "virtual_recorder_home.h"
 #include "test_files.h"
+#include "test_wave.h"
 
 namespace {
 
@@ -41,10 +45,12 @@ constexpr int kPollMs = 50;
 struct TState {
   QStringList Tree;  // paths inside the compilation, folders with a trailing slash
   bool Running = false;
+  bool Holding = false;  // a question is held open
   QStringList Questions;
   QStringList Notices;
   QJsonArray Commands;
   int DataBurns = 0;
+  int AudioBurns = 0;
   int Erases = 0;
   QString Log;
 
@@ -122,6 +128,10 @@ class CommandWordsTest : public ::testing::Test {
     env_.insert("QT_QPA_PLATFORM", "offscreen");
     env_.insert("XDG_CONFIG_HOME", dir_.path() + "/config");
     env_.insert("QVR_SCRIPTED_SESSION", session_);
+    // The instances meet in a runtime folder of the test's own.
+    QDir().mkpath(dir_.path() + "/run");
+    QFile::setPermissions(dir_.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env_.insert("XDG_RUNTIME_DIR", dir_.path() + "/run");
     set_ = std::make_unique<qvr::vdrive::DriveSet>(QString(home_ + "vdrive").toStdString());
   }
 
@@ -158,10 +168,12 @@ class CommandWordsTest : public ::testing::Test {
     if (json.isEmpty()) return false;
     state.Tree = Strings(json["tree"]);
     state.Running = json["running"].toBool();
+    state.Holding = json["holding"].toBool();
     state.Questions = Strings(json["questions"]);
     state.Notices = Strings(json["notices"]);
     state.Commands = json["commands"].toArray();
     state.DataBurns = json["data_burns"].toInt();
+    state.AudioBurns = json["audio_burns"].toInt();
     state.Erases = json["erases"].toInt();
     state.Log = json["log"].toString();
     return true;
@@ -200,16 +212,26 @@ class CommandWordsTest : public ::testing::Test {
     first_.reset();
   }
 
-  // A later start with these parameters; it hands them over and ends, and
-  // ends only once the first instance has handled them.
-  void HandOver(const QStringList& arguments) {
+  // A later start with these parameters; it hands them over and ends as soon
+  // as the first instance has taken them. Returns once the first instance has
+  // handled them (or, with another exit code expected, once the start ended).
+  QString HandOver(const QStringList& arguments, int exit_code = 0, bool handled = true) {
+    const qsizetype before = State().Commands.size();
     QProcess later;
     later.setProcessEnvironment(env_);
     later.setWorkingDirectory(dir_.path());
     later.start(program_, arguments);
-    ASSERT_TRUE(later.waitForFinished(kWaitMs)) << arguments.join(' ').toStdString();
+    EXPECT_TRUE(later.waitForFinished(kWaitMs)) << arguments.join(' ').toStdString();
+    const QString error = QString::fromLocal8Bit(later.readAllStandardError());
     EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
+    EXPECT_EQ(later.exitCode(), exit_code) << error.toStdString();
+    if (handled) {
+      const TState state = WaitForState([&](const TState& s) {
+        return s.Commands.size() > before && s.Commands.last().toObject()["handled"].toBool();
+      });
+      EXPECT_GT(state.Commands.size(), before) << state.Describe();
+    }
+    return error;
   }
 
   // Block 16 of the disc holds a volume descriptor.
@@ -264,7 +286,7 @@ TEST_F(CommandWordsTest, StartupPathsAreAddedAndASingleProjectIsOpened) {
   }
 }
 
-TEST_F(CommandWordsTest, AddWithAListAddsLineOneLastAndDeletesTheList) {
+TEST_F(CommandWordsTest, AddWithAListAddsTheLinesInOrderAndDeletesTheList) {
   StartFirst({});
   // Alphabetical order would differ from the order of the list.
   const QStringList lines = {MakeFile("a.txt", "a"), MakeFile("c.txt", "c"), MakeFile("Ünïcødé b.txt", "b")};
@@ -272,7 +294,7 @@ TEST_F(CommandWordsTest, AddWithAListAddsLineOneLastAndDeletesTheList) {
   HandOver({"A", list});
   EXPECT_FALSE(QFile::exists(list));
   const TState state = WaitForState([](const TState& s) { return s.Tree.size() == 3; });
-  EXPECT_EQ(state.Tree, (QStringList{"c.txt", "Ünïcødé b.txt", "a.txt"})) << state.Describe();
+  EXPECT_EQ(state.Tree, (QStringList{"a.txt", "c.txt", "Ünïcødé b.txt"})) << state.Describe();
   EXPECT_TRUE(state.Questions.isEmpty()) << state.Describe();
   for (const QString& path : lines) EXPECT_TRUE(QFile::exists(path));
 }
@@ -374,7 +396,7 @@ TEST_F(CommandWordsTest, BurnWithAListWritesTheFolderWholeAndIgnoresCommandsMean
   const QStringList burned = state.Tree;
 
   const QString ignored = MakeList("ignored.lst", {MakeFile("late.txt", "late")});
-  HandOver({"A", ignored});
+  EXPECT_TRUE(HandOver({"A", ignored}, 1).contains("ignored")) << "the later start says its command was dropped";
   state = State();
   ASSERT_EQ(state.Commands.size(), 2);
   EXPECT_TRUE(state.Commands[1].toObject()["during_operation"].toBool());
@@ -421,6 +443,167 @@ TEST_F(CommandWordsTest, BurnImageBurnsOneImageAndNothingForTwo) {
   QFile original(image), disc(ExportDisc());
   ASSERT_TRUE(original.open(QIODevice::ReadOnly) && disc.open(QIODevice::ReadOnly));
   EXPECT_EQ(disc.read(original.size()), original.readAll());
+}
+
+// A typo in the first path must not turn the second into a list file that is
+// read and deleted, whether the paths start the program or are handed over.
+TEST_F(CommandWordsTest, ATypoInTheFirstPathLeavesTheNamedFilesAlone) {
+  const QString thesis = MakeFile("docs/thesis.txt", (src_ + "docs/secret.txt\n").toUtf8());
+  const QString typo = src_ + "docs/reprot.pdf";
+  const auto refused = [](const TState& s) {
+    return s.Notices.join('|').contains("is neither a file or folder nor a command word");
+  };
+  struct Case {
+    const char* name;
+    QStringList arguments;
+  };
+  const Case cases[] = {{"a missing path", {typo, thesis}}, {"a bare typo", {"reprot", "src/docs/thesis.txt"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartFirst(c.arguments);
+    const TState state = WaitForState(refused);
+    EXPECT_TRUE(refused(state)) << state.Describe();
+    EXPECT_TRUE(state.Tree.isEmpty()) << state.Describe();
+    EXPECT_TRUE(QFile::exists(thesis));
+
+    // Handed over: the later start says so itself and hands nothing over.
+    const QString error = HandOver(c.arguments, 2, false);
+    EXPECT_TRUE(error.contains("is neither a file or folder nor a command word")) << error.toStdString();
+    EXPECT_TRUE(QFile::exists(thesis));
+    EXPECT_TRUE(State().Commands.isEmpty());
+    StopFirst();
+  }
+}
+
+// What a file manager's "Open with" does for several files.
+TEST_F(CommandWordsTest, SeveralPathsHandedOverAreAddedWholeAndInOrder) {
+  StartFirst({});
+  const QStringList paths{MakeFile("My Music/b second track.txt", "b"), MakeFile("My Music/a first track.txt", "a"),
+                          MakeFile("Other Folder/c third.txt", "c")};
+  HandOver(paths);
+  const TState state = WaitForState([](const TState& s) { return s.Tree.size() == 3; });
+  EXPECT_EQ(state.Tree, (QStringList{"b second track.txt", "a first track.txt", "c third.txt"})) << state.Describe();
+  EXPECT_TRUE(state.Notices.isEmpty()) << state.Describe();
+}
+
+// The later start ends as soon as the running instance has its parameters,
+// even while a question of the burn it started is open; one that dies early
+// cannot harm the running burn.
+TEST_F(CommandWordsTest, ALaterStartEndsAtOnceWhileABurnQuestionIsOpen) {
+  Insert("dvd+r");
+  MakeFile("burn/data.bin", NoiseBytes(200000, 9));
+  StartFirst({});
+  SetAnswers({"hold"});
+  const QString list = MakeList("burn.lst", {src_ + "burn"});
+
+  QProcess later;
+  later.setProcessEnvironment(env_);
+  later.setWorkingDirectory(dir_.path());
+  QElapsedTimer took;
+  took.start();
+  later.start(program_, {"B", list});
+  const bool ended = later.waitForFinished(10000);
+  const qint64 ms = took.elapsed();
+  if (!ended) {
+    // What a user's Ctrl+C, or `timeout`, does to a start that hangs.
+    ::kill(static_cast<pid_t>(later.processId()), SIGTERM);
+    later.waitForFinished(kWaitMs);
+  }
+  ASSERT_TRUE(ended) << "the later start still waited after 10 s";
+  EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
+  std::printf("hand-over while a burn question is open: %lld ms\n", static_cast<long long>(ms));
+  EXPECT_LT(ms, 1000) << "a later start returns within a second";
+  TState state = WaitForState([](const TState& s) { return s.Holding; });
+  ASSERT_TRUE(state.Holding) << state.Describe();
+
+  // Another start killed at once, and a sender that leaves without its answer.
+  QProcess killed;
+  killed.setProcessEnvironment(env_);
+  killed.start(program_, {"A", MakeList("late.lst", {MakeFile("late.txt", "l")})});
+  ASSERT_TRUE(killed.waitForStarted());
+  ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+  killed.waitForFinished(kWaitMs);
+  {
+    QLocalSocket leaver;
+    leaver.connectToServer(dir_.path() + "/run/" + qvr::app::InstanceName());
+    ASSERT_TRUE(leaver.waitForConnected(5000));
+    leaver.write(QByteArray::fromHex("cb800000") + QByteArray::fromHex("02000000") + QByteArray("E\0", 2));
+    leaver.waitForBytesWritten(5000);
+    leaver.abort();
+  }
+
+  SetAnswers({"yes", "yes"});
+  state = WaitForState([](const TState& s) { return s.DataBurns == 1 && !s.Running; });
+  EXPECT_EQ(state.DataBurns, 1) << state.Describe();
+  EXPECT_EQ(first_->state(), QProcess::Running);
+  EXPECT_FALSE(QFile::exists(list));
+}
+
+// An audio CD made from a list has its tracks in the list's order.
+TEST_F(CommandWordsTest, AListOfAudioFilesBurnsItsTracksInListOrder) {
+  Insert("cd-r");
+  // Alphabetical order and list order differ; each track has its own length.
+  WriteWave(src_ + "b.wav", 2, 440);
+  WriteWave(src_ + "c.wav", 4, 550);
+  WriteWave(src_ + "a.wav", 3, 660);
+  StartFirst({});
+  SetAnswers({"audio", "yes", "yes", "yes", "yes"});
+  HandOver({"B", MakeList("tracks.lst", {src_ + "b.wav", src_ + "c.wav", src_ + "a.wav"})});
+  const TState state = WaitForState([](const TState& s) { return s.AudioBurns == 1 && !s.Running; });
+  ASSERT_EQ(state.AudioBurns, 1) << state.Describe();
+
+  const qvr::vdrive::Medium medium = Drive().Info().medium;
+  ASSERT_EQ(medium.tracks.size(), 3u);
+  const double seconds[] = {2, 4, 3};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(medium.tracks[i].audio);
+    EXPECT_NEAR(medium.tracks[i].recorded / 75.0, seconds[i], 0.05);
+  }
+}
+
+// Stopped from outside during a burn: the burn is aborted without a
+// question, the program says so and ends promptly; a start meanwhile waits
+// with a message and then runs as the first instance.
+TEST_F(CommandWordsTest, AStopSignalDuringABurnAbortsItAndEndsPromptly) {
+  Insert("dvd+r");
+  MakeFile("burn/data.bin", NoiseBytes(300000, 4));
+  env_.remove("QVR_WAIT_SCALE");
+  StartFirst({});
+  std::string error;
+  ASSERT_TRUE(Drive().AddFault("fail 2A times=1000000 sense=2/04/08", &error)) << error;
+  SetAnswers({"yes", "yes"});
+  HandOver({"B", MakeList("burn.lst", {src_ + "burn"})});
+  ASSERT_TRUE(State().Running) << State().Describe();
+  const qsizetype asked = State().Questions.size();
+
+  QElapsedTimer took;
+  took.start();
+  ::kill(static_cast<pid_t>(first_->processId()), SIGTERM);
+  QProcess meanwhile;
+  meanwhile.setProcessEnvironment(env_);
+  meanwhile.setWorkingDirectory(dir_.path());
+  meanwhile.start(program_, {MakeFile("after.txt", "after")});
+  ASSERT_TRUE(first_->waitForFinished(kWaitMs));
+  const qint64 ms = took.elapsed();
+  std::printf("stopped during a burn in %lld ms\n", static_cast<long long>(ms));
+  EXPECT_EQ(first_->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first_->exitCode(), 0);
+  EXPECT_LT(ms, 10000) << "the program ends promptly";
+  TState state = State();
+  EXPECT_EQ(state.Questions.size(), asked) << "no abort question: the signal is the answer";
+  EXPECT_TRUE(state.Log.contains("Stopping")) << state.Describe();
+  EXPECT_EQ(state.DataBurns, 0);
+  Drive().ClearFaults();
+
+  // The start that came meanwhile became the next first instance.
+  first_.reset();
+  state = WaitForState([](const TState& s) { return s.Tree == QStringList{"after.txt"}; });
+  EXPECT_EQ(state.Tree, QStringList{"after.txt"}) << state.Describe();
+  EXPECT_EQ(meanwhile.state(), QProcess::Running) << meanwhile.readAllStandardError().toStdString();
+  ::kill(static_cast<pid_t>(meanwhile.processId()), SIGTERM);
+  ASSERT_TRUE(meanwhile.waitForFinished(kWaitMs));
+  EXPECT_TRUE(meanwhile.readAllStandardError().contains("waiting for the running program"));
 }
 
 }  // namespace

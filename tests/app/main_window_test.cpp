@@ -139,10 +139,12 @@ TEST_F(MainWindowTest, LaterStartKeepsSettingsAndRewritesEnglishFile) {
   EXPECT_EQ(questions_, 1);
   EXPECT_TRUE(Read(home_ + "languages/ENGLISH.INI").startsWith("[1]\r\n"));
 
-  EXPECT_EQ(window->HandleInstanceMessage(qvr::app::kMsgQueryInstance, {}), qvr::app::kInstanceAnswer);
-  // A handed-over path is added to the compilation.
+  EXPECT_EQ(window->InstanceAnswer(qvr::app::kMsgQueryInstance), qvr::app::kInstanceAnswer);
+  // A handed-over path (the older single-text form) is added to the compilation.
   Write(dir_.path() + "/handed.txt", "x");
-  EXPECT_EQ(window->HandleInstanceMessage(qvr::app::kMsgCommandText, (dir_.path() + "/handed.txt").toUtf8()), 1u);
+  EXPECT_EQ(window->InstanceAnswer(qvr::app::kMsgCommandText), qvr::app::kAnswerTaken);
+  window->HandleInstanceMessage(qvr::app::kMsgCommandText, (dir_.path() + "/handed.txt").toUtf8(),
+                                qvr::app::kAnswerTaken);
   ASSERT_EQ(window->Compilation().Root()->Children.size(), 1u);
   EXPECT_EQ(window->Compilation().Root()->Children[0]->Item.SourcePath, dir_.path() + "/handed.txt");
   window->Compilation().MarkUnchanged();

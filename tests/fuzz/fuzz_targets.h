@@ -38,6 +38,8 @@ int CdTextPacks(const std::uint8_t* data, std::size_t size);
 int MimeMessage(const std::uint8_t* data, std::size_t size);
 // The report form's fields encoded into the body of its post.
 int ReportForm(const std::uint8_t* data, std::size_t size);
+// A list file, and a later start's parameters as the running program receives them.
+int CommandText(const std::uint8_t* data, std::size_t size);
 
 struct Target {
   const char* name;  // the folder under tests/fuzz/ with corpus/ and crashes/
@@ -53,6 +55,7 @@ inline constexpr Target kTargets[] = {
     {"vdrive_commands", VdriveCommands}, {"project_file", ProjectFile},   {"rock_ridge", RockRidge},
     {"playlists", Playlists},          {"cd_text", CdTextPacks},       {"mime_message", MimeMessage},
     {"report_form", ReportForm},
+    {"command_text", CommandText},
 };
 
 }  // namespace qvr::fuzz

@@ -1,11 +1,11 @@
 #include "command_line/command_line.h"
 
 #include "app_log.h"
+#include "command_line/command_text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace qvr::app {
 
@@ -25,35 +25,45 @@ bool AllPlaylists(const QStringList& paths) {
   return !paths.isEmpty();
 }
 
-bool AllExist(const QStringList& paths) {
-  for (const QString& path : paths)
-    if (path.isEmpty() || !QFileInfo::exists(path)) return false;
-  return !paths.isEmpty();
+// Paths reach the processor absolute (a start makes its relative ones so); a
+// bare word such as "E" is a command even when the working folder holds a
+// file of that name.
+bool IsExistingAbsolutePath(const QString& text) {
+  return !text.isEmpty() && QDir::isAbsolutePath(text) && QFileInfo::exists(text);
 }
 
-// Paths handed over are absolute (the later start makes them so); a bare word
-// such as "E" is a command even when the working folder holds a file of that name.
-bool IsExistingAbsolutePath(const QString& text) { return QDir::isAbsolutePath(text) && QFileInfo::exists(text); }
+// Blank parameters carry nothing; the rest keep their blanks.
+QStringList WithoutBlankParameters(const QStringList& parameters) {
+  QStringList kept;
+  for (const QString& parameter : parameters)
+    if (!parameter.trimmed().isEmpty()) kept.append(parameter);
+  return kept;
+}
 
-// Restores the cursor and deletes the list file however handling ends.
+// Restores the cursor however handling ends, and deletes the list file only
+// once it was read and handled.
 class TListFileScope {
  public:
   TListFileScope(TCommandOperations& ops, QString path) : ops_(ops), path_(std::move(path)) { ops_.SetBusyCursor(true); }
   ~TListFileScope() {
     ops_.SetBusyCursor(false);
-    QFile::remove(path_);
+    if (handled_) QFile::remove(path_);
   }
+  void Handled() { handled_ = true; }
   TListFileScope(const TListFileScope&) = delete;
   TListFileScope& operator=(const TListFileScope&) = delete;
 
  private:
   TCommandOperations& ops_;
   QString path_;
+  bool handled_ = false;
 };
 
-// Every command text reaches the log as it came, for reports of odd starts.
-void LogCommandText(const QString& text) {
-  if (!text.isEmpty()) qCInfo(lcApp).noquote() << "command text" << text.size() << "characters:" << text;
+// Every command reaches the log as it came, for reports of odd starts.
+void LogParameters(const QStringList& parameters) {
+  if (parameters.isEmpty()) return;
+  const QString text = parameters.join(QLatin1Char(' '));
+  qCInfo(lcApp).noquote() << "command text" << text.size() << "characters:" << text;
 }
 
 }  // namespace
@@ -62,50 +72,59 @@ bool ReadListFile(const QString& path, QStringList& lines) {
   lines.clear();
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return false;
-  if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8.decode(bytes);
-  if (utf8.hasError()) text = QString::fromLatin1(bytes);
-
-  for (QString line : text.split(QLatin1Char('\n'))) {
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    if (!line.trimmed().isEmpty()) lines.append(line);
-  }
+  if (file.size() > kMaxListFileBytes) return false;
+  const QByteArray bytes = file.read(kMaxListFileBytes + 1);
+  if (file.error() != QFileDevice::NoError || !CanBeListFile(bytes)) return false;
+  lines = ListFileLines(bytes);
   return true;
 }
 
-QStringList ListAddOrder(const QStringList& lines) {
-  if (lines.size() < 2) return lines;
-  QStringList order = lines.mid(1);
-  order.append(lines.first());
-  return order;
+QString RefusedParametersText(const QStringList& parameters) {
+  const QStringList kept = WithoutBlankParameters(parameters);
+  if (kept.isEmpty() || IsExistingAbsolutePath(kept.first())) return {};
+  if (IsExistingAbsolutePath(kept.join(QLatin1Char(' ')).trimmed())) return {};
+  if (IsCommandWord(SplitCommandWord(kept).Word)) return {};
+  return NotAPathNorWordText(kept.first());
 }
 
-bool TCommandLineProcessor::ProcessStartup(const QString& text, const QStringList& parameters) {
-  LogCommandText(text);
+bool TCommandLineProcessor::ProcessStartup(const QStringList& parameters) {
+  if (startup_done_ || WithoutBlankParameters(parameters).isEmpty()) return true;
   if (ops_.OperationRunning()) return true;
+  startup_done_ = true;
+  return Process(parameters);
+}
+
+bool TCommandLineProcessor::ProcessForwarded(const QStringList& parameters) { return Process(parameters); }
+
+bool TCommandLineProcessor::ProcessForwardedText(const QString& text) {
   const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty()) return true;
-  if (!startup_done_) {
-    startup_done_ = true;
-    if (AllExist(parameters)) return AddOrOpen(parameters);
+  // A path with blanks is one parameter; anything else is a word and its list file.
+  if (IsExistingAbsolutePath(trimmed)) return Process({trimmed});
+  const qsizetype blank = trimmed.indexOf(QLatin1Char(' '));
+  if (blank >= 1) return Process({trimmed.left(blank), trimmed.mid(blank + 1)});
+  return Process({trimmed});
+}
+
+bool TCommandLineProcessor::Process(const QStringList& given) {
+  LogParameters(given);
+  if (ops_.OperationRunning()) return true;
+  const QStringList parameters = WithoutBlankParameters(given);
+  if (parameters.isEmpty()) return true;
+
+  // Files and folders, as a file manager's "Open with" hands them over.
+  const QString joined = parameters.join(QLatin1Char(' ')).trimmed();
+  if (!IsExistingAbsolutePath(parameters.first()) && IsExistingAbsolutePath(joined)) return AddOrOpen({joined});
+  if (IsExistingAbsolutePath(parameters.first())) {
+    QStringList paths;
+    for (const QString& parameter : parameters) {
+      if (IsExistingAbsolutePath(parameter))
+        paths.append(parameter);
+      else
+        ops_.ShowCommandError(NotAPathText(parameter));
+    }
+    return AddOrOpen(paths);
   }
-  return ProcessCommandWord(trimmed);
-}
-
-bool TCommandLineProcessor::ProcessForwarded(const QString& text) {
-  LogCommandText(text);
-  if (ops_.OperationRunning()) return true;
-  const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty()) return true;
-  // A later start with one file or folder (a project opened from a file
-  // manager, a file dropped on the launcher) hands over just that path; as a
-  // command word it would do nothing.
-  if (IsExistingAbsolutePath(trimmed)) return AddOrOpen({trimmed});
-  return ProcessCommandWord(trimmed);
+  return ProcessCommandWord(parameters);
 }
 
 bool TCommandLineProcessor::AddOrOpen(const QStringList& paths) {
@@ -116,32 +135,30 @@ bool TCommandLineProcessor::AddOrOpen(const QStringList& paths) {
   return true;
 }
 
-bool TCommandLineProcessor::ProcessCommandWord(const QString& text) {
-  QString word = text;
-  QString argument;
-  bool has_argument = false;
-  if (const qsizetype blank = text.indexOf(QLatin1Char(' ')); blank >= 1) {
-    word = text.left(blank).trimmed();
-    argument = text.mid(blank + 1).trimmed();
-    has_argument = true;
+bool TCommandLineProcessor::ProcessCommandWord(const QStringList& parameters) {
+  const TCommandWord command = SplitCommandWord(parameters);
+  // A typo in a path must not turn the next path into a list file that is
+  // read and deleted: only the table's words are commands.
+  if (!IsCommandWord(command.Word)) {
+    ops_.ShowCommandError(NotAPathNorWordText(parameters.first()));
+    return true;
   }
-
-  // A "word" that names an existing file or folder means the text is a list of
-  // paths handed over by a later start, not a command: the second path is a
-  // user's file, never a list to be consumed and deleted.
-  const bool word_is_path = IsExistingAbsolutePath(word);
-  const QFileInfo list(argument);
-  if (has_argument && !word_is_path && !argument.isEmpty() && list.isFile()) {
-    if (HandleListFile(word.toUpper(), argument)) return true;
+  if (command.HasArgument && !command.Argument.isEmpty() && QFileInfo(command.Argument).isFile()) {
+    QStringList lines;
+    if (!ReadListFile(command.Argument, lines)) {
+      ops_.ShowCommandError(NotAListFileText(command.Argument));
+      return true;
+    }
+    if (HandleListFile(command.Word, command.Argument, lines)) return true;
   }
-  if (has_argument) ops_.RefreshActions(false);
-  return RunAfterwards(word.toUpper());
+  if (command.HasArgument) ops_.RefreshActions(false);
+  return RunAfterwards(command.Word);
 }
 
-bool TCommandLineProcessor::HandleListFile(const QString& word, const QString& list_path) {
+bool TCommandLineProcessor::HandleListFile(const QString& word, const QString& list_path, const QStringList& lines) {
   TListFileScope scope(ops_, list_path);
-  QStringList lines;
-  if (!ReadListFile(list_path, lines) || lines.isEmpty()) return false;
+  scope.Handled();
+  if (lines.isEmpty()) return false;
 
   if (word == QLatin1String("R") || word == QLatin1String("RB")) {
     for (const QString& line : lines) ops_.RemoveTopLevelItem(line);
@@ -155,10 +172,11 @@ bool TCommandLineProcessor::HandleListFile(const QString& word, const QString& l
     }
     return false;
   }
+  // The lines keep their order: an audio CD's tracks follow the list.
   if (AllPlaylists(lines))
     ops_.LoadPlaylists(lines);
   else
-    ops_.AddPaths(ListAddOrder(lines));
+    ops_.AddPaths(lines);
   return false;
 }
 
@@ -190,10 +208,11 @@ QString CommandLineHelpText() {
       "       quorvella WORD [LIST-FILE]\n"
       "       quorvella --help\n"
       "\n"
-      "Starts the disc burner, or hands the command to the one already running.\n"
+      "Starts the disc burner, or hands the parameters to the one already running\n"
+      "and ends as soon as it has taken them.\n"
       "\n"
-      "PATH...    add the files and folders to the compilation; a single .qvr file\n"
-      "           is opened as a project instead\n"
+      "PATH...    add the files and folders to the compilation, in the order given;\n"
+      "           a single .qvr file is opened as a project instead\n"
       "WORD       a command word (case does not matter), optionally followed by a\n"
       "           list file: a text file with one path per line (UTF-8). The list\n"
       "           file is read, handled and then deleted.\n"
@@ -208,10 +227,12 @@ QString CommandLineHelpText() {
       "  I      add the listed paths, show the window, then show disc information\n"
       "  C      add the listed paths, show the window, then clear the compilation\n"
       "  FLY    add the listed paths, then show the fly window\n"
-      "  other  add the listed paths\n"
+      "  COPY   add the listed paths\n"
       "\n"
-      "Listed paths are added from the second line to the last, then the first.\n"
+      "Listed paths are added in the order of the list's lines.\n"
       "A list made only of .m3u and .asx playlists is loaded for an audio CD.\n"
+      "A first parameter that is neither an existing file or folder nor a command\n"
+      "word is refused; nothing is added, read or deleted.\n"
       "Commands that arrive while a burn or erase runs are ignored.\n");
 }
 

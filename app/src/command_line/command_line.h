@@ -1,10 +1,13 @@
 #pragma once
-// Interprets the program's command texts: the start-up parameters and every
-// text a later start hands over.
+// Interprets the program's command texts: the start-up parameters and the
+// parameters every later start hands over.
 //
 //   PATH...              add files and folders (one ".qvr" file opens as a project)
 //   WORD [LIST-FILE]     a command word, optionally with a list file of paths,
 //                        one per line; the list file is deleted once handled
+//
+// A first parameter that is neither an existing path nor a command word is
+// refused: the user is told, and nothing is read, added or deleted.
 #include <QString>
 #include <QStringList>
 
@@ -16,34 +19,37 @@ class TCommandLineProcessor {
  public:
   explicit TCommandLineProcessor(TCommandOperations& operations) : ops_(operations) {}
 
-  // The start-up command text (parameters joined by blanks, trimmed) with the
-  // parameters themselves. Only the first non-empty start-up text may add the
-  // parameters as paths or open a project. False when a burn was started.
-  bool ProcessStartup(const QString& text, const QStringList& parameters);
-  // A text handed over by a later start: the command-word form, or a single
-  // existing path, which is added (or opened as a project).
-  bool ProcessForwarded(const QString& text);
+  // The start-up parameters; only the first non-empty call is interpreted.
+  // False when a burn was started.
+  bool ProcessStartup(const QStringList& parameters);
+  // The parameters of a later start, each whole, in their order.
+  bool ProcessForwarded(const QStringList& parameters);
+  // A single command text of the older hand-over form: one existing path is
+  // added (or opened); anything else is split into word and list file.
+  bool ProcessForwardedText(const QString& text);
 
   bool StartupCommandDone() const { return startup_done_; }
 
  private:
-  bool ProcessCommandWord(const QString& text);
+  bool Process(const QStringList& parameters);
   bool AddOrOpen(const QStringList& paths);
-  // Reads, handles and deletes the list file. True when the word's work is
+  bool ProcessCommandWord(const QStringList& parameters);
+  // Handles the list file's lines, then deletes it. True when the word's work is
   // complete (an image burn was started) and nothing else may happen.
-  bool HandleListFile(const QString& word, const QString& list_path);
+  bool HandleListFile(const QString& word, const QString& list_path, const QStringList& lines);
   bool RunAfterwards(const QString& word);
 
   TCommandOperations& ops_;
   bool startup_done_ = false;
 };
 
-// The lines of a list file: UTF-8, or Latin-1 when the bytes are not valid
-// UTF-8; line ends LF or CR LF; empty lines dropped. False when unreadable.
+// The lines of a list file (see ListFileLines). False when unreadable.
 bool ReadListFile(const QString& path, QStringList& lines);
 
-// Paths of a list in the order they are added: line 2 to the last, then line 1.
-QStringList ListAddOrder(const QStringList& lines);
+// The refusal of a first parameter that is neither an existing path nor a
+// command word; empty when the parameters may be interpreted. A later start
+// checks its parameters with it before handing them over.
+QString RefusedParametersText(const QStringList& parameters);
 
 // "quorvella --help": the forms and the command words.
 QString CommandLineHelpText();

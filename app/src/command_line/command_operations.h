@@ -33,6 +33,8 @@ class TCommandOperations {
   virtual void DeleteAll() = 0;
   virtual void ShowDropWindow() = 0;
   virtual void SetBusyCursor(bool busy) = 0;
+  // A command that was refused: the log and a message the user sees.
+  virtual void ShowCommandError(const QString& text) = 0;
 };
 
 }  // namespace qvr::app

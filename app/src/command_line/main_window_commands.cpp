@@ -51,4 +51,9 @@ void TMainWindowCommands::DeleteAll() { window_.ActionDeleteAllExecute(); }
 void TMainWindowCommands::ShowDropWindow() { window_.ActionShowDropExecute(); }
 void TMainWindowCommands::SetBusyCursor(bool busy) { window_.SetScreenCursor(busy ? kCursorHourglass : kCursorDefault); }
 
+void TMainWindowCommands::ShowCommandError(const QString& text) {
+  window_.LogMessage(text.toHtmlEscaped());
+  window_.ShowNotice(text);
+}
+
 }  // namespace qvr::app

@@ -28,6 +28,7 @@ class TMainWindowCommands : public TCommandOperations {
   void DeleteAll() override;
   void ShowDropWindow() override;
   void SetBusyCursor(bool busy) override;
+  void ShowCommandError(const QString& text) override;
 
  private:
   TFormMasterQVR& window_;

@@ -15,7 +15,6 @@ QStringList StartupParameters(const QStringList& arguments) {
   return parameters;
 }
 
-QString StartupCommandText(const QStringList& parameters) { return parameters.join(QLatin1Char(' ')).trimmed(); }
 
 bool IsHelpRequest(const QStringList& parameters) {
   return parameters.size() == 1 &&

@@ -10,9 +10,6 @@ namespace qvr::app {
 // instance, whose working folder differs, still names the same files.
 QStringList StartupParameters(const QStringList& arguments);
 
-// The parameters joined by single blanks, trimmed.
-QString StartupCommandText(const QStringList& parameters);
-
 // True when the parameters ask for the command line help.
 bool IsHelpRequest(const QStringList& parameters);
 
