@@ -106,14 +106,6 @@ bool ParseDigestList(std::string_view text, std::vector<DigestLine>& out, std::s
   return true;
 }
 
-std::string DiscBytesDigest(TSCSIDevice& d, uint32_t firstSector, uint64_t size, const std::atomic<bool>& abort,
-                            std::atomic<uint32_t>& readSectors) {
-  std::string digest;
-  DiscExtentDigests(d, {{firstSector, size}}, abort, readSectors,
-                    [&digest](std::size_t, const std::string& found) { digest = found; });
-  return abort.load() ? std::string() : digest;
-}
-
 std::vector<ListCheck> CheckDigestList(TSCSIDevice& d, const ImageTree& discTree, const std::vector<DigestLine>& lines,
                                        const std::atomic<bool>& abort, std::atomic<uint32_t>& readSectors) {
   // Every listed file is found first; the disc is then read once, in its own order.

@@ -82,6 +82,7 @@ bool ImageFileSink::Create(const std::string& path) {
         ::unlink(tempPath_.c_str());
         return Fail(error);
       }
+      if (keepMode) ReleaseOldPages();
       return true;
     }
     if (errno != EEXIST) break;
@@ -92,6 +93,22 @@ bool ImageFileSink::Create(const std::string& path) {
 
 ImageFileSink::~ImageFileSink() {
   if (fd_ >= 0) Close(true);
+  if (release_.joinable()) release_.join();
+}
+
+void ImageFileSink::ReleaseOldPages() {
+  // The image being replaced stays whole on disk until the new one is in
+  // place, but its cached pages are let go now, beside the build: freeing a
+  // few GiB of them when it is removed at the end (or making room for the
+  // new image while they are held) made replacing an image slower than
+  // building it to a new name.
+  if (release_.joinable()) release_.join();
+  const int old = ::open(targetPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (old < 0) return;
+  release_ = std::thread([old] {
+    ::posix_fadvise(old, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(old);
+  });
 }
 
 bool ImageFileSink::Write(const uint8_t* data, uint32_t bytes, uint32_t) {
@@ -129,6 +146,7 @@ bool ImageFileSink::MoveIntoPlace() {
 }
 
 bool ImageFileSink::Close(bool failed) {
+  if (release_.joinable()) release_.join();
   if (fd_ < 0) return false;
   int error = 0;
   if (!failed) {

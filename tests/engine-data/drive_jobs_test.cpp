@@ -11,6 +11,8 @@
 
 #include "drive_fixture.h"
 #include "qvr/data/byte_fields.h"
+#include "qvr/data/disc_extent_digests.h"
+#include "qvr/data/md5_stream.h"
 #include "qvr/data/media_type.h"
 #include "qvr/data/text.h"
 
@@ -219,6 +221,38 @@ TEST_F(Verification, DigestsTakenWhileBurningNeedNoSourceAndEachSectorIsReadOnce
   ASSERT_TRUE(BurnTree(*b));
   WriteFile(again + "/docs/data.bin", "shorter now");
   EXPECT_FALSE(Verify(*b).finalFailed);
+}
+
+// Extents out of disc order, shared, overlapping, empty and past the end of
+// the disc: each gets the digest of its own bytes (or "" when unreadable),
+// exactly once, and each distinct extent's sectors count once.
+TEST_F(Verification, ExtentDigestsMatchEachExtentsOwnBytesWhateverTheirOrder) {
+  Insert("dvd+rw");
+  auto b = Burner();
+  Compile(*b, {MakeTree("tree", 6)});
+  ASSERT_TRUE(BurnTree(*b));
+  auto expected = [this](uint32_t first, uint64_t size) {
+    std::vector<uint8_t> bytes(SectorsFor(size) * 2048);
+    if (size > 0 && drive().ReadBlocks(first, static_cast<int>(SectorsFor(size)), false, bytes.data()) !=
+                        static_cast<int>(SectorsFor(size)))
+      return std::string();
+    TMD5Stream md5;
+    md5.Write(bytes.data(), size);
+    return md5.FinishText();
+  };
+  const std::vector<DiscExtent> extents = {
+      {40, 70000}, {10, 4096}, {10, 4096}, {11, 10000}, {60, 1}, {20, 0}, {16, 2049}, {0x7FFFFF00, 4096}};
+  std::map<std::size_t, std::string> got;
+  std::atomic<bool> abort{false};
+  std::atomic<uint32_t> sectors{0};
+  DiscExtentDigests(b->Device(), extents, abort, sectors, [&](std::size_t i, const std::string& digest) {
+    EXPECT_TRUE(got.emplace(i, digest).second) << "extent " << i << " reported twice";
+  });
+  ASSERT_EQ(got.size(), extents.size());
+  for (std::size_t i = 0; i < extents.size(); ++i)
+    EXPECT_EQ(got[i], expected(extents[i].firstSector, extents[i].size)) << "extent " << i;
+  EXPECT_EQ(got[7], "") << "past the end of the disc";
+  EXPECT_EQ(sectors.load(), 35u + 2 + 5 + 1 + 2 + 2) << "each distinct extent's sectors once";
 }
 
 TEST_F(Verification, AbortStopsWithoutAPassAndReportsAbortedOnce) {

@@ -30,18 +30,13 @@ std::string FormatDigestList(const std::vector<DigestLine>& lines);
 // False with the line number in error when a line is not "<digest>  <path>".
 bool ParseDigestList(std::string_view text, std::vector<DigestLine>& out, std::string* error);
 
-// The MD5 text (upper case) of size bytes from firstSector on the disc, or ""
-// when a read fails or abort is set.
-std::string DiscBytesDigest(TSCSIDevice& d, uint32_t firstSector, uint64_t size, const std::atomic<bool>& abort,
-                            std::atomic<uint32_t>& readSectors);
-
 enum class ListResult { Ok, Differs, Missing, Unreadable };
 struct ListCheck {
   std::string path;
   ListResult result;
 };
 // Compares every listed file with the disc, whose directory tree was imported
-// into discTree; each file's sectors are read once.
+// into discTree; the disc is read once, in its own order.
 std::vector<ListCheck> CheckDigestList(TSCSIDevice& d, const ImageTree& discTree, const std::vector<DigestLine>& lines,
                                        const std::atomic<bool>& abort, std::atomic<uint32_t>& readSectors);
 

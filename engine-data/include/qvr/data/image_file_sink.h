@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <thread>
 
 #include "qvr/data/engine_state.h"
 #include "qvr/data/image_sink.h"
@@ -38,6 +39,9 @@ class ImageFileSink final : public ImageSink {
   bool Fail(int error);
   // The finished temporary file to the target's name; false with errno set.
   bool MoveIntoPlace();
+  // Lets the kernel drop the cached pages of the image being replaced, on a
+  // thread of its own; joined before the new image takes its place.
+  void ReleaseOldPages();
 
   EngineState& state_;
   std::string path_;        // as the caller wrote it (for messages)
@@ -48,6 +52,7 @@ class ImageFileSink final : public ImageSink {
   bool pendingHole_ = false;
   dev_t targetDev_ = 0;
   ino_t targetIno_ = 0;
+  std::thread release_;
 };
 
 }  // namespace qvr::data
