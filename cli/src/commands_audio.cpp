@@ -3,6 +3,7 @@
 // already 44.1 kHz 16-bit stereo WAVE are decoded first into a temporary
 // folder that is removed afterwards; playlists stand for their entries.
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include "qvr/audio/cue_burner.h"
+#include "qvr/audio/cue_sheet.h"
 #include "qvr/audio/decoder/audio_file_decoder.h"
 #include "qvr/audio/decoder/audio_sources.h"
 #include "qvr/audio/decoder/decode_batch.h"
@@ -41,6 +43,10 @@ constexpr const char* kUsage =
     "  --performer TEXT the disc's performer, written as CD-TEXT; each track's title and\n"
     "                  performer come from the file's tags\n"
     "  -v              show the drive's diagnostic messages\n"
+    "Before anything is decoded, files with a sample rate outside 8 to 768 kHz and playing\n"
+    "times the disc cannot hold are refused, naming the file; a file that decodes more than a\n"
+    "second short of the length its header states (cut short or damaged) stops the job before\n"
+    "the disc is written.\n"
     "Example: qvr audio -d D intro.flac songs.m3u8 outro.mp3\n";
 
 int Fail(CommandContext& ctx, const std::string& message) {
@@ -183,15 +189,51 @@ const std::string& SourceOf(const audio::decoder::BatchOutcome& decoded, const s
   return wave;
 }
 
+std::string MinutesText(double seconds) {
+  const auto whole = static_cast<long>(seconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+  return text;
+}
+
+// The playing times against the disc, before anything is decoded: a file
+// whose rate or length no CD track can take, or a compilation longer than
+// the disc, is named. "" when they fit; maxTrack receives the longest track
+// the disc can take.
+std::string CheckPlayingTimes(audio::TCueBurner& burner, const std::vector<std::string>& files, long pregapMs,
+                              double& maxTrack) {
+  std::uint64_t limit = audio::kMaxLeadOutFrames;
+  if (burner.ReadDiscInformation()) {
+    const auto info = burner.LastDiscInformation();
+    if (const std::uint64_t disc = audio::LeadOutLimitFrames(info.data(), info.size()); disc != 0)
+      limit = std::min(limit, disc);
+  }
+  // The first track's pause of two seconds is part of every disc.
+  const double capacity = static_cast<double>(limit) / 75.0 - 2.0;
+  maxTrack = std::min(capacity, audio::decoder::kMaxCdSeconds);
+  double total = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    double seconds = -1;
+    if (std::string problem = audio::decoder::TrackSourceProblem(files[i], maxTrack, &seconds); !problem.empty())
+      return problem;
+    total += std::max(seconds, 0.0) + (i == 0 ? 0.0 : static_cast<double>(pregapMs) / 1000.0);
+  }
+  if (total > capacity)
+    return "the files play for " + MinutesText(total) + " with their pauses, more than the " + MinutesText(capacity) +
+           " this disc holds; nothing was decoded or written";
+  return {};
+}
+
 // Decodes the sources that are not CD WAVE files yet, with a progress line
 // every 5 per cent; Ctrl-C stops it. Empty `error` and the tracks on success.
 audio::decoder::BatchOutcome DecodeSources(CommandContext& ctx, const std::vector<std::string>& files,
-                                           const std::string& folder) {
+                                           const std::string& folder, double maxTrack) {
   std::atomic<bool> cancel{false};
   std::vector<double> shares(files.size(), 0.0);
   int shown = -1;
   audio::decoder::BatchControl control;
   control.cancel = &cancel;
+  control.max_seconds = maxTrack;
   control.progress = [&](std::size_t index, double share) {
     if (InterruptScope::Requested()) cancel = true;
     shares[index] = share;
@@ -271,10 +313,14 @@ int RunAudio(CommandContext& ctx) {
                          "; audio needs a CD-R or CD-RW");
   }
 
+  double maxTrack = audio::decoder::kMaxCdSeconds;
+  if (std::string problem = CheckPlayingTimes(burner, sources.files, o.pregap_ms, maxTrack); !problem.empty())
+    return Fail(ctx, problem);
+
   const InterruptScope interrupts;
   const TempAudioFolder temp;
   if (temp.path().empty()) return Fail(ctx, std::string("cannot create a temporary folder: ") + std::strerror(errno));
-  const audio::decoder::BatchOutcome decoded = DecodeSources(ctx, sources.files, temp.path());
+  const audio::decoder::BatchOutcome decoded = DecodeSources(ctx, sources.files, temp.path(), maxTrack);
   if (!decoded.ok) return Fail(ctx, decoded.error);
 
   burner.ClearCompilation();

@@ -236,6 +236,12 @@ int BuildIso(CommandContext& ctx) {
             << " entries, " << (burner.GetImageSectors() * 2048.0 / 1e6) / std::max(seconds, 1e-3)
             << " MB/s\n";
   }
+  // Named even with --quiet: the image is not what was asked for.
+  if (!walker.Unreadable().empty()) {
+    ctx.err << "qvr build-iso: ";
+    ListFiles(ctx.err, "left out of the image (cannot be read)", walker.Unreadable());
+    return kExitFilesMissing;
+  }
   return 0;
 }
 

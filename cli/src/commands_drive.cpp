@@ -202,8 +202,11 @@ struct BurnMode {
   bool finalize = false;
 };
 
-// Waits for a burn started on burner; prints the outcome. 0 on success.
-int FinishBurn(CommandContext& ctx, TDiscBurner& burner, Completion& done, uint8_t media, BurnMode mode) {
+// Waits for a burn started on burner; prints the outcome. 0 on success,
+// kExitFilesMissing when the disc was written without some files (leftOut:
+// the sources found unreadable before the burn).
+int FinishBurn(CommandContext& ctx, TDiscBurner& burner, Completion& done, uint8_t media, BurnMode mode,
+               const std::vector<data::SourceProblem>& leftOut = {}) {
   const uint32_t total = burner.GetImageSectors();
   const uint64_t cacheBytes = uint64_t{burner.CacheSize()} << 20;
   ProgressLine progress(ctx.err, OnTerminal(ctx));
@@ -218,6 +221,7 @@ int FinishBurn(CommandContext& ctx, TDiscBurner& burner, Completion& done, uint8
   });
   burner.WaitIdle();
   progress.Finish();
+  const std::vector<data::SourceProblem> failedFiles = burner.FailedFiles();
   if (failed) {
     uint32_t code = 0;
     const std::string text = EngineFailureText(burner, &code);
@@ -225,17 +229,26 @@ int FinishBurn(CommandContext& ctx, TDiscBurner& burner, Completion& done, uint8
       ctx.out << AbortedBurnText(media, mode.testWrite, burner.GetWrittenSectors()) << "\n";
       return kInterrupted;
     }
-    ctx.out << "Burn failed: " << text << "\n";
-    return 1;
+    // Files that failed while the disc was written leave it complete but
+    // without their data; anything else is a failed burn.
+    if (failedFiles.empty() || !burner.LastWriteComplete()) {
+      ListFiles(ctx.out, "not written (failed while the disc was written)", failedFiles);
+      ctx.out << "Burn failed: " << text << "\n";
+      return 1;
+    }
   }
+  ListFiles(ctx.out, "left out (cannot be read)", leftOut);
+  ListFiles(ctx.out, "not written (failed while the disc was written; their sectors hold zeros)", failedFiles);
+  const bool missing = !leftOut.empty() || !failedFiles.empty();
+  const std::string without = missing ? " without the files above" : "";
   if (mode.testWrite) {
-    ctx.out << "Test write complete: the disc was not changed (" << burner.GetWrittenSectors()
+    ctx.out << "Test write complete" << without << ": the disc was not changed (" << burner.GetWrittenSectors()
             << " sectors simulated)\n";
-    return 0;
+  } else {
+    ctx.out << "Burn complete" << without << ": " << burner.GetWrittenSectors() << " sectors ("
+            << Megabytes(burner.GetWrittenSectors()) << " MB) written to " << data::MediaTypeName(media) << "\n";
   }
-  ctx.out << "Burn complete: " << burner.GetWrittenSectors() << " sectors (" << Megabytes(burner.GetWrittenSectors())
-          << " MB) written to " << data::MediaTypeName(media) << "\n";
-  return 0;
+  return missing ? kExitFilesMissing : 0;
 }
 
 // ---- qvr devices ----
@@ -489,14 +502,15 @@ int Burn(CommandContext& ctx) {
     ctx.out << "Burn failed: " << ErrorText(burner) << "\n";
     return 1;
   }
-  const int result = FinishBurn(ctx, burner, done, media, {o.testWrite, o.finalize});
-  if (result != 0 || o.testWrite) return result;
+  const int result = FinishBurn(ctx, burner, done, media, {o.testWrite, o.finalize}, walker.Unreadable());
+  if ((result != 0 && result != kExitFilesMissing) || o.testWrite) return result;
   // The disc is written: the next label gets the next number, as in the
   // desktop program. A counter that cannot be saved does not undo the burn.
   if (std::string error; !AdvanceLabelCounter(error))
     ctx.err << "qvr burn: the label counter was not advanced: " << error << "\n";
   if (!o.verify) return result;
-  return Verify(ctx, burner);
+  const int verified = Verify(ctx, burner);
+  return verified != 0 ? verified : result;
 }
 
 // ---- qvr burn-image ----

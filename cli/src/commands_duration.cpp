@@ -14,6 +14,8 @@ constexpr const char* kUsage =
     "Usage: qvr duration FILE...\n"
     "  Prints for every file its playing time in seconds with three decimals, a tab and the\n"
     "  path; -1 when the file is not audio or its length cannot be measured (exit status 1).\n"
+    "  A file too small for the length its header states (cut short, or a damaged header) is\n"
+    "  measured by what it really holds.\n"
     "Example: qvr duration *.flac\n";
 
 int RunDuration(CommandContext& ctx) {

@@ -1,6 +1,6 @@
 #include "qvr/cli/engine_errors.h"
 
-#include "qvr/data/sense_text.h"
+#include <ostream>
 
 namespace qvr::cli {
 
@@ -13,9 +13,14 @@ std::string EngineFailureText(data::TDiscBurner& burner, uint32_t* codeOut) {
   if ((code == data::ErrorOpeningFile || code == data::ErrorCreatingFile) && !file.empty())
     return (code == data::ErrorOpeningFile ? "cannot read " : "cannot write ") + file +
            (reason.empty() ? std::string() : ": " + reason);
-  if (code > data::OperationAborted && code <= 0xFFFF)
-    text += " (" + data::SenseCodeText(static_cast<uint16_t>(code)) + ")";
+  if (!burner.ErrorSentence().empty()) return burner.ErrorSentence() + " (" + text + ", sense " + burner.ErrorSense() + ")";
   return text;
+}
+
+void ListFiles(std::ostream& out, const std::string& heading, const std::vector<data::SourceProblem>& files) {
+  if (files.empty()) return;
+  out << files.size() << (files.size() == 1 ? " file " : " files ") << heading << ":\n";
+  for (const data::SourceProblem& f : files) out << "  " << f.path << ": " << f.reason << "\n";
 }
 
 }  // namespace qvr::cli

@@ -51,8 +51,13 @@ inline constexpr char kBurn[] =
     "reproducibly, as qvr build-iso does it.\n"
     "Progress shows the phase (writing, closing the session, finalizing,\n"
     "verifying), the percentage and the time left. Ctrl+C aborts and says what\n"
-    "state the disc is left in. Exit status: 0 on success, 1 on failure,\n"
-    "2 for wrong usage, 130 after Ctrl+C.\n"
+    "state the disc is left in. Files that cannot be read (permission denied,\n"
+    "gone, an input/output error) are left out before anything is written; a\n"
+    "file that fails once writing has begun keeps its place but not its data.\n"
+    "Both are listed with the reason. A drive's error says what happened and\n"
+    "what to do, with the raw sense code.\n"
+    "Exit status: 0 on success, 1 on failure, 2 for wrong usage, 3 when the\n"
+    "disc was written without some files (listed), 130 after Ctrl+C.\n"
     "Example:\n"
     "  qvr burn --volume-id PHOTOS --verify ~/Pictures/2026\n";
 
@@ -65,7 +70,8 @@ inline constexpr char kBurnImage[] =
     "  --test-write       simulate: the disc is not changed\n"
     "  --raw              burn a file that is not an ISO 9660 or UDF image as it is\n"
     "Empty files and files that are not images (a WAV file, say) are refused\n"
-    "unless --raw is given. Exit status as for qvr burn.\n"
+    "unless --raw is given. Exit status: 0 on success, 1 on failure, 2 for\n"
+    "wrong usage, 130 after Ctrl+C.\n"
     "Example:\n"
     "  qvr burn-image -d /dev/sr0 debian-12.iso\n";
 
@@ -124,7 +130,11 @@ inline constexpr char kBuildIso[] =
     "  -q, --quiet        no progress and no notes\n"
     "Links that lead back into a folder on the path are skipped with a note, and\n"
     "so is the output file when it lies among the sources. A source that changes\n"
-    "while the image is built ends the build with an error naming it.\n"
+    "while the image is built ends the build with an error naming it. Files that\n"
+    "cannot be read (permission denied, gone, an input/output error) are left\n"
+    "out and listed with the reason, even with --quiet.\n"
+    "Exit status: 0 on success, 1 on failure, 2 for wrong usage, 3 when the\n"
+    "image was written without some files (listed).\n"
     "Without --volume-id the data label template of the desktop program's\n"
     "settings names the volume (its counter is not advanced). With\n"
     "SOURCE_DATE_EPOCH set (or --reproducible) the same files give the same\n"

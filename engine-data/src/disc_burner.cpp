@@ -366,7 +366,8 @@ uint32_t TDiscBurner::GetLastErrorCode() {
     // picked up afterwards belongs to the job that ran last.
     const bool busyThen = fromJob && during != TComponentStatus::Idle && during != TComponentStatus::Aborted;
     const auto sense = static_cast<uint16_t>(code);
-    lastErrorSentence_ = SenseSentence(sense, busyThen ? during : jobActivity_, jobMedium_);
+    lastErrorSentence_ =
+        SenseSentence(sense, busyThen ? during : jobActivity_, jobMedium_ ? jobMedium_ : device_->MediaType);
     lastErrorSense_ = SenseCodeText(sense);
   }
   return code;

@@ -183,7 +183,7 @@ bool TDiscBurner::EraseDisc(bool quick) {
   if (!BeginDriveJob()) return false;
   state_.SetStatus(TComponentStatus::Erasing);
   jobActivity_ = TComponentStatus::Erasing;
-  jobMedium_ = device_->MediaType;
+  jobMedium_ = MediaNone;  // the erase reads it into the device record
   device_->QuickErase = quick;
   driveJob_ = std::thread([this] {
     const bool failed = EraseMedium(*device_, state_, device_->QuickErase);

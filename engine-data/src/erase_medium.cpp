@@ -43,6 +43,7 @@ bool FormatAndClear(TSCSIDevice& d, EngineState& state, const uint8_t* list, int
 
 bool EraseMedium(TSCSIDevice& d, EngineState& state, bool quick) {
   const uint8_t m = GetMediaType(d);
+  d.MediaType = m;  // what a failure message names
   SetCDSpeed(d, d.ReadSpeed, d.WriteSpeed);
   SendWriteParameters(d, false, false, false, m);
   bool failed = false;

@@ -278,13 +278,63 @@ TEST_F(QvrDrive, FailuresExitNonZeroWithTheEngineText) {
   ASSERT_EQ(Qvr("vdrive fault 0 write-error 100").code, 0);
   ToolResult burn = Qvr("burn " + Quote(src_ / "tree"));
   EXPECT_EQ(burn.code, 1);
-  EXPECT_EQ(LastLine(burn.output), "Burn failed: Hardware Error 3072 (0C/00 WRITE ERROR)");
+  EXPECT_EQ(LastLine(burn.output),
+            "Burn failed: The drive could not write to the disc; this CD-R is probably unusable. Try a lower write "
+            "speed or discs of another brand. (Hardware Error 3072, sense 0C/00 WRITE ERROR)");
   ToolResult image = Qvr("burn-image " + Quote(src_ / "missing.iso"));
   EXPECT_EQ(image.code, 1);
   EXPECT_EQ(LastLine(image.output), "Burn failed: cannot read " + (src_ / "missing.iso") + ": No such file or directory");
   ToolResult erase = Qvr("erase");
   EXPECT_EQ(erase.code, 1);
   EXPECT_NE(erase.output.find("cannot be erased"), std::string::npos) << erase.output;
+}
+
+// A disc pulled out of the drive halfway: what happened and what it means
+// for the disc, with the engine's code and the raw sense beside it.
+TEST_F(QvrDrive, ADiscRemovedWhileWritingIsToldInWords) {
+  ASSERT_EQ(Qvr("vdrive insert 0 cd-r").code, 0);
+  WriteFile(src_ / "tree/big.bin", std::string(4 << 20, 'x'));
+  ASSERT_EQ(Qvr("vdrive fault 0 remove after=60").code, 0);
+  ToolResult burn = Qvr("burn " + Quote(src_ / "tree"));
+  EXPECT_EQ(burn.code, 1) << burn.output;
+  EXPECT_EQ(LastLine(burn.output),
+            "Burn failed: The disc was removed while it was being written; this CD-R is probably unusable. "
+            "(Hardware Error 14849, sense 3A/01 MEDIUM NOT PRESENT - TRAY CLOSED)");
+}
+
+// Runs a command as an ordinary user: for root, file permissions do not hold.
+std::string AsOrdinaryUser() { return ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : ""; }
+
+// Files that cannot be read are left out before anything is written, named
+// with the system's reason, and the command ends with status 3, never 0.
+TEST_F(QvrDrive, FilesThatCannotBeReadAreNamedAndTheStatusIsThree) {
+  ASSERT_EQ(Qvr("vdrive insert 0 cd-r").code, 0);
+  WriteFile(src_ / "tree/a.txt", "kept\n");
+  fs::create_symlink(src_ / "tree/was-here.txt", src_ / "tree/gone.txt");
+  ToolResult burn = Qvr("burn " + Quote(src_ / "tree"));
+  EXPECT_EQ(burn.code, 3) << burn.output;
+  EXPECT_NE(burn.output.find("1 file left out (cannot be read):\n  " + (src_ / "tree/gone.txt") +
+                             ": No such file or directory\n"),
+            std::string::npos)
+      << burn.output;
+  EXPECT_EQ(LastLine(burn.output).rfind("Burn complete without the files above: ", 0), 0u) << burn.output;
+
+  // As an ordinary user a file of mode 000 is a permission problem, named so
+  // even with --quiet; the image holds the rest.
+  WriteFile(src_ / "mine/readable.txt", "fine\n");
+  WriteFile(src_ / "mine/locked.txt", "private\n");
+  fs::permissions(src_ / "mine/locked.txt", fs::perms::none);
+  fs::create_directory(src_ / "out");
+  fs::permissions(src_ / "out", fs::perms::all);
+  for (const fs::path& p : {src_.path(), home_.path()})
+    fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  ToolResult build = RunTool(Env() + AsOrdinaryUser() + Quote(qvr_) + " build-iso -q -o " + Quote(src_ / "out/t.iso") +
+                             " " + Quote(src_ / "mine"));
+  EXPECT_EQ(build.code, 3) << build.output;
+  EXPECT_EQ(build.output, "qvr build-iso: 1 file left out of the image (cannot be read):\n  " +
+                              (src_ / "mine/locked.txt") + ": Permission denied\n");
+  EXPECT_GT(fs::file_size(src_ / "out/t.iso"), 0u);
 }
 
 TEST_F(QvrDrive, EraseBurnImageEjectAndLoad) {
@@ -311,7 +361,9 @@ TEST_F(QvrDrive, EraseBurnImageEjectAndLoad) {
   ASSERT_EQ(Qvr("vdrive fault 0 fail A1 sense=5/24/00").code, 0);
   ToolResult refused = Qvr("erase");
   EXPECT_EQ(refused.code, 1);
-  EXPECT_EQ(LastLine(refused.output), "Erase failed: Hardware Error 9216 (24/00 INVALID FIELD IN CDB)");
+  EXPECT_EQ(LastLine(refused.output),
+            "Erase failed: The drive refused to erase this CD-RW this way (INVALID FIELD IN CDB). Try the other kind "
+            "of erase (quick or full). (Hardware Error 9216, sense 24/00 INVALID FIELD IN CDB)");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
@@ -16,6 +17,9 @@
 #include <sstream>
 
 #include "build_iso_support.h"
+#include "qvr/data/disc_burner.h"
+#include "qvr/data/source_tree.h"
+#include "qvr/data/text.h"
 #include "test_support.h"
 #include "../support/scoped_env.h"
 
@@ -312,6 +316,42 @@ TEST(ReproducibleImages, CopiesOfOneTreeGiveTheSameBytes) {
     ASSERT_EQ(built.code, 0) << built.err;
   }
   EXPECT_EQ(FirstDifference(dir / "one/image.iso", dir / "two/image.iso"), "");
+}
+
+// The desktop program hands a file over under the compilation's shortened
+// name. The Rock Ridge view keeps the name as on disk; only the ISO 9660 and
+// Joliet trees carry the short form. A name the user chose is kept as chosen.
+TEST(LongNames, RockRidgeKeepsTheNameAsOnDiskAndJolietTheShortForm) {
+  REQUIRE_TOOL("xorriso");
+  REQUIRE_TOOL("isoinfo");
+  TempDir dir;
+  const std::string name = std::string(200, 'n') + ".txt";  // 204 bytes
+  WriteFile(dir / ("src/" + name), "long\n");
+  WriteFile(dir / "src/original.txt", "renamed\n");
+  TDiscBurner burner;
+  burner.RockRidge = true;
+  burner.ClearAll();
+  const std::u16string shortened = CompilationItemName(Utf8ToUtf16(name), false);
+  ASSERT_LT(shortened.size(), name.size());
+  ASSERT_TRUE(burner.AddFileTo(burner.Tree().Root(), dir / ("src/" + name), u"", shortened));
+  ASSERT_TRUE(burner.AddFileTo(burner.Tree().Root(), dir / "src/original.txt", u"", u"Renamed.txt"));
+  burner.PrepareImage();
+  std::atomic<bool> done{false}, failed{true};
+  burner.OnWriteDone = [&](const void*, uint8_t, bool f) {
+    failed = f;
+    done = true;
+  };
+  ASSERT_TRUE(burner.SaveImageFile(dir / "t.iso"));
+  burner.WaitIdle();
+  ASSERT_TRUE(done && !failed) << burner.GetErrorText();
+
+  const auto rock = RunTool("xorriso -indev " + Quote(dir / "t.iso") + " -find / 2>/dev/null");
+  EXPECT_NE(rock.output.find("'/" + name + "'"), std::string::npos) << rock.output;
+  EXPECT_NE(rock.output.find("'/Renamed.txt'"), std::string::npos) << rock.output;
+  const auto joliet = RunTool("isoinfo -J -f -i " + Quote(dir / "t.iso"));
+  EXPECT_EQ(joliet.output.find(name), std::string::npos) << "Joliet carries the short form\n" << joliet.output;
+  EXPECT_NE(joliet.output.find("/" + std::string(90, 'n')), std::string::npos) << joliet.output;
+  EXPECT_NE(joliet.output.find("/Renamed.txt"), std::string::npos) << joliet.output;
 }
 
 }  // namespace

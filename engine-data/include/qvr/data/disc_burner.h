@@ -285,7 +285,8 @@ class TDiscBurner {
   ImportOutcome lastImport_ = ImportOutcome::NoFileSystem;
   std::string lastErrorSentence_;
   std::string lastErrorSense_;
-  // What the running (or last) job does and on which medium, for the sentence.
+  // What the running (or last) job does and on which medium (0: the device
+  // record's), for the sentence.
   TComponentStatus jobActivity_ = TComponentStatus::Idle;
   uint8_t jobMedium_ = 0;
   std::atomic<bool> lastWriteComplete_{false};
