@@ -15,6 +15,7 @@ packages=(
   fonts-dejavu-core fonts-wqy-microhei qt6-translations-l10n
   poppler-utils imagemagick dpkg-dev debootstrap
   clang libclang-rt-14-dev
+  tgt qemu-system-x86 qemu-block-extra busybox-static cpio sg3-utils
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
@@ -28,4 +29,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The real-drive rig starts its own tgtd on 127.0.0.1; the package's service
+# would serve iSCSI on every interface.
+if command -v systemctl >/dev/null && systemctl is-enabled tgt >/dev/null 2>&1; then
+  "${sudo[@]}" systemctl disable --now tgt >/dev/null 2>&1 || true
 fi

@@ -23,6 +23,7 @@
 #include "qvr/data/disc_burner.h"
 #include "qvr/data/source_tree.h"
 #include "qvr/data/text.h"
+#include "desktop_settings.h"
 #include "help_texts.h"
 #include "reproducible_build.h"
 #include "volume_label.h"
@@ -38,7 +39,8 @@ using data::TDirEntry;
 struct Options {
   std::string output;
   std::optional<std::string> volumeId;  // none: the configured label template
-  bool joliet = true, iso1999 = false, udf = false, rock = false, reproducible = false, quiet = false;
+  bool joliet = true, iso1999 = false, udf = false, reproducible = false, quiet = false;
+  std::optional<bool> rock;  // none: the desktop program's setting
   std::string boot;
   std::string md5List;
   uint32_t cacheMiB = 32;
@@ -163,7 +165,7 @@ int BuildIso(CommandContext& ctx) {
   burner.JolietFileSystem = o.joliet;
   burner.ISO9660v1999FS = o.iso1999;
   burner.UDFBridge = o.udf;
-  burner.RockRidge = o.rock;
+  burner.RockRidge = RockRidgeWanted(o.rock);
   ApplyReproducibility(reproducible, burner);
   burner.DigestWhileWriting = !o.md5List.empty();
   burner.SetCacheSize(o.cacheMiB);

@@ -35,6 +35,8 @@
 #include "qvr/data/sense_text.h"
 #include "qvr/data/source_tree.h"
 #include "qvr/data/text.h"
+#include "qvr/platform/exclusive_drive.h"
+#include "desktop_settings.h"
 #include "help_texts.h"
 #include "reproducible_build.h"
 #include "volume_label.h"
@@ -141,6 +143,18 @@ bool OpenDrive(CommandContext& ctx, const std::string& command, TDiscBurner& bur
   }
   ctx.err << "qvr " << command << ": "
           << (name.empty() ? std::string("no recorder found") : "no drive matches \"" + name + "\"") << "\n";
+  return false;
+}
+
+// Holds the selected drive's node with O_EXCL for the length of a job, as the
+// desktop program does: a drive another program holds, or a mounted disc, is
+// refused before anything is sent, with the node or the mount point named.
+bool HoldDrive(CommandContext& ctx, const std::string& command, TDiscBurner& burner,
+               platform::ExclusiveDrive& hold) {
+  const data::TSCSIDevice& d = burner.Device();
+  std::string message;
+  if (hold.Acquire(d.Slots[static_cast<std::size_t>(d.SelectedSlot)].Node, &message)) return true;
+  ctx.err << "qvr " << command << ": " << message << "\n";
   return false;
 }
 
@@ -330,7 +344,8 @@ const char kBurnUsage[] =
 struct BurnOptions {
   std::optional<std::string> volumeId;  // none: the configured label template
   bool finalize = false, joliet = true, testWrite = false, verify = false, overburn = false;
-  bool rock = false, verifySources = false;
+  bool verifySources = false;
+  std::optional<bool> rock;  // none: the desktop program's setting
   std::optional<int> importSession;  // 0 = last
   double speed = 0;
   std::vector<std::string> paths;
@@ -458,11 +473,13 @@ int Burn(CommandContext& ctx) {
   }
   TDiscBurner burner;
   if (!OpenDrive(ctx, "burn", burner, d.drive)) return 1;
+  platform::ExclusiveDrive hold;
+  if (!HoldDrive(ctx, "burn", burner, hold)) return 1;
   const uint8_t media = burner.GetMediaType();
   if (media == data::MediaNone) return Fail(ctx, "burn", "no disc in the drive");
   if (!burner.IsDiscWritable()) return Fail(ctx, "burn", "the " + data::MediaTypeName(media) + " cannot be written");
   burner.JolietFileSystem = o.joliet;
-  burner.RockRidge = o.rock;
+  burner.RockRidge = RockRidgeWanted(o.rock);
   ApplyReproducibility(reproducible, burner);
   // Digests taken while writing serve only --verify (--verify-sources reads the sources again).
   burner.DigestWhileWriting = o.verify && !o.verifySources;
@@ -551,6 +568,8 @@ int BurnImage(CommandContext& ctx) {
                        "as a file");
   TDiscBurner burner;
   if (!OpenDrive(ctx, "burn-image", burner, d.drive)) return 1;
+  platform::ExclusiveDrive hold;
+  if (!HoldDrive(ctx, "burn-image", burner, hold)) return 1;
   const uint8_t media = burner.GetMediaType();
   if (media == data::MediaNone) return Fail(ctx, "burn-image", "no disc in the drive");
   if (speed > 0) SetWriteSpeed(burner, speed, media);
@@ -581,6 +600,8 @@ int Erase(CommandContext& ctx) {
   }
   TDiscBurner burner;
   if (!OpenDrive(ctx, "erase", burner, d.drive)) return 1;
+  platform::ExclusiveDrive hold;
+  if (!HoldDrive(ctx, "erase", burner, hold)) return 1;
   const uint8_t media = burner.GetMediaType();
   if (media == data::MediaNone) return Fail(ctx, "erase", "no disc in the drive");
   if (!burner.IsErasable()) return Fail(ctx, "erase", "the " + data::MediaTypeName(media) + " cannot be erased");
@@ -661,6 +682,8 @@ int VerifyList(CommandContext& ctx) {
 
   TDiscBurner burner;
   if (!OpenDrive(ctx, "verify", burner, d.drive)) return 1;
+  platform::ExclusiveDrive hold;
+  if (!HoldDrive(ctx, "verify", burner, hold)) return 1;
   if (burner.GetMediaType() == data::MediaNone) return Fail(ctx, "verify", "no disc in the drive");
   if (burner.GetSessionCount() == 0 || burner.ImportSession(0) == 0)
     return Fail(ctx, "verify", "the disc holds no readable session");

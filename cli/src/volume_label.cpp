@@ -8,6 +8,7 @@
 #include "config/config_file.h"
 #include "config/config_keys.h"
 #include "config/settings.h"
+#include "desktop_settings.h"
 #include "label/label_template.h"
 #include "qvr/platform/program_folder.h"
 
@@ -32,15 +33,11 @@ struct ConfiguredLabel {
 };
 
 ConfiguredLabel ReadConfiguredLabel() {
-  config::TQvrSettings settings = config::DefaultSettings(Environment());
-  config::TConfigTable table;
-  config::TConfigLoadResult result;
+  const DesktopSettings read = ReadDesktopSettings();
   ConfiguredLabel label;
-  if (LoadTable(table, result)) config::ReadSettings(table, Environment(), settings);
-  else if (result != config::TConfigLoadResult::Missing)
-    label.note = "cannot read " + ConfigFilePath() + "; the volume name comes from the built-in template";
-  label.labelTemplate = settings.DataVolumeTemplate;
-  label.counter = settings.DataVolumeIncrement;
+  if (!read.note.empty()) label.note = read.note + "; the volume name comes from the built-in template";
+  label.labelTemplate = read.settings.DataVolumeTemplate;
+  label.counter = read.settings.DataVolumeIncrement;
   return label;
 }
 

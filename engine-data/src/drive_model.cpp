@@ -126,8 +126,13 @@ uint8_t QueryDevice(TSCSIDevice& d, uint8_t code, const std::string& logPath) {
 }
 
 uint8_t GetMediaType(TSCSIDevice& d) {
-  if (GetConfiguration(d, 0, 114))
-    return MediaTypeOfProfile(static_cast<uint16_t>(d.ConfigData[6] << 8 | d.ConfigData[7]));
+  if (GetConfiguration(d, 0, 114)) {
+    const auto profile = static_cast<uint16_t>(d.ConfigData[6] << 8 | d.ConfigData[7]);
+    // Some drives go on naming the last medium's profile once the tray is
+    // open; TEST UNIT READY's "medium not present" (ASC 3A) is what counts.
+    if (profile != 0 && !TestUnitReady(d) && (d.LastSense.load() >> 8) == 0x3A) return MediaNone;
+    return MediaTypeOfProfile(profile);
+  }
   uint8_t* b = d.DataBuffer.data();
   std::memset(b, 0, 30);
   if (ReadTocPmaAtip(d, 4, 0, true, b, 30)) {

@@ -129,4 +129,34 @@ TEST_F(ConfiguredLabel, AReproducibleLabelDoesNotDependOnTheMachinesZoneOrLangua
   EXPECT_EQ(Build().second, "Sunday Sep 12:26");
 }
 
+// build-iso and burn write Rock Ridge as the desktop program does: on unless
+// its setting turns it off; --rock and --no-rock win over the setting. Without
+// it a Linux kernel shows the Joliet names, "what_.txt" for "what?.txt".
+TEST_F(ConfiguredLabel, RockRidgeFollowsTheDesktopSettingUnlessTheCommandLineChooses) {
+  struct Case {
+    const char* setting;  // key 1.42; nullptr: no configuration file
+    std::vector<std::string> options;
+    bool rock;
+  };
+  const Case cases[] = {
+      {nullptr, {}, true}, {nullptr, {"--no-rock"}, false}, {"0", {}, false}, {"0", {"--rock"}, true},
+      {"1", {}, true},     {"1", {"--no-rock"}, false},
+  };
+  for (const Case& c : cases) {
+    fs::remove(Config());
+    if (c.setting) {
+      qvr::config::TConfigTable table;
+      table.WriteConfigValue("0.4", "English");
+      table.WriteConfigValue("1.42", c.setting);
+      ASSERT_TRUE(qvr::config::SaveConfigFile(Config().string(), table));
+    }
+    Build(c.options);
+    std::ifstream in(dir_ / "out.iso", std::ios::binary);
+    const std::string image(std::istreambuf_iterator<char>(in), {});
+    const std::string signature("SP\x07\x01\xBE\xEF", 6);  // the SUSP marker Rock Ridge starts with
+    EXPECT_EQ(image.find(signature) != std::string::npos, c.rock)
+        << "setting " << (c.setting ? c.setting : "(none)") << ", options " << testing::PrintToString(c.options);
+  }
+}
+
 }  // namespace

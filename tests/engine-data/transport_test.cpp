@@ -247,6 +247,32 @@ TEST_F(Transport, MediaTypeOfADriveWithoutGetConfigurationComesFromTheAtip) {
   EXPECT_EQ(GetMediaType(d), MediaCdRw);
 }
 
+// A drive that keeps naming the DVD+R's profile with the tray open (as the
+// iSCSI-emulated burner of the real-drive rig does): "medium not present"
+// from TEST UNIT READY wins; other not-ready answers keep the profile.
+TEST_F(Transport, MediumNotPresentWinsOverAStaleProfile) {
+  OneDrive();
+  script[0x46] = [](const auto&) {
+    std::vector<uint8_t> header(8, 0);
+    header[3] = 0x70;
+    header[7] = 0x1B;  // DVD+R
+    return DataIn(header);
+  };
+  const struct {
+    FakeKernel::Answer tur;
+    uint8_t media;
+  } cases[] = {
+      {FakeKernel::Answer{}, MediaDvdPlusR},
+      {Check(2, 0x3A, 0), MediaNone},
+      {Check(2, 0x3A, 1), MediaNone},
+      {Check(2, 0x04, 1), MediaDvdPlusR},  // becoming ready: the medium is there
+  };
+  for (const auto& c : cases) {
+    script[0x00] = [&c](const auto&) { return c.tur; };
+    EXPECT_EQ(GetMediaType(d), c.media) << "TEST UNIT READY sense " << int{c.tur.sense.size() > 12 ? c.tur.sense[12] : 0};
+  }
+}
+
 TEST_F(Transport, DvdPlusRwFreeBlocksBehindAnExistingVolume) {
   OneDrive();
   script[0x46] = [](const auto&) {

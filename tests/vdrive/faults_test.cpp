@@ -88,6 +88,23 @@ TEST_F(Faults, MediumRemovedAndUnformatted) {
   EXPECT_EQ(Write(0, 16, Pattern(16, 1)).SenseText(), "5/30/05");
 }
 
+// Some drives keep naming the last medium's profile with the tray open; only
+// TEST UNIT READY says the medium is gone.
+TEST_F(Faults, StaleProfileOutlivesTheMedium) {
+  Insert("dvd+r");
+  auto profile = [this] {
+    const Reply r = In(Cdb({0x46, 0, 0, 0, 0, 0, 0, 0, 8, 0}), 8);
+    return r.data.size() >= 8 ? r.data[6] << 8 | r.data[7] : -1;
+  };
+  Add("remove");
+  EXPECT_EQ(profile(), 0) << "without the fault no medium names no profile";
+  drive().ClearFaults();
+  Add("stale-profile");
+  Add("remove");
+  EXPECT_EQ(Tur().SenseText(), "2/3A/01");
+  EXPECT_EQ(profile(), 0x1B) << "the DVD+R's profile outlives it";
+}
+
 TEST_F(Faults, RulesParseOrAreRefused) {
   Insert("cd-r");
   for (const char* bad : {"", "frobnicate", "fail 2a", "fail zz sense=3/0c/00", "fail 2a sense=9/99",
@@ -97,7 +114,7 @@ TEST_F(Faults, RulesParseOrAreRefused) {
                           "busy 99999999999999999999", "busy 1000000001", "longwrite 9223372036854775807",
                           "notready 86400001", "write-error 4294967296", "write-error -1",
                           "fail 2a nth=18446744073709551617 sense=3/0c/00", "fail 2a times=+5 sense=3/0c/00",
-                          "remove after=9223372036854775808", "fail 100 sense=3/0c/00"}) {
+                          "remove after=9223372036854775808", "fail 100 sense=3/0c/00", "stale-profile 1"}) {
     std::string error;
     EXPECT_FALSE(drive().AddFault(bad, &error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
@@ -105,7 +122,7 @@ TEST_F(Faults, RulesParseOrAreRefused) {
   EXPECT_TRUE(drive().Faults().empty());
   for (const char* good : {"fail 28,2a nth=3 times=2 sense=3/11/00", "busy 4", "write-error 77 sense=3/0c/02",
                            "cue-refuse", "remove after=9", "busy 1000000000", "write-error 4294967295",
-                           "longwrite 86400000"}) {
+                           "longwrite 86400000", "stale-profile"}) {
     FaultRule rule, again;
     ASSERT_TRUE(FaultRule::Parse(good, 0, rule, nullptr)) << good;
     ASSERT_TRUE(FaultRule::Parse(rule.Format(), 0, again, nullptr)) << rule.Format();

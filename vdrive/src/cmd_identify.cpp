@@ -18,6 +18,15 @@ const Medium* PresentMedium(Ctx& ctx) {
   return (ctx.state.medium_present && !ctx.state.tray_open) ? &ctx.Active() : nullptr;
 }
 
+// The current profile GET CONFIGURATION names: the present medium's, none
+// without one, unless the stale-profile fault keeps the last medium's.
+std::uint16_t NamedProfile(Ctx& ctx, const Medium* present) {
+  if (present) return present->Profile();
+  for (const FaultRule& rule : ctx.state.faults)
+    if (rule.kind == FaultRule::Kind::kStaleProfile) return ctx.state.medium.Profile();
+  return 0;
+}
+
 }  // namespace
 
 void CmdInquiry(Ctx& ctx) {
@@ -161,7 +170,7 @@ void CmdGetConfiguration(Ctx& ctx) {
   if (rt == 3) return ctx.Check(sense::kInvalidFieldInCdb);
   const Medium* m = PresentMedium(ctx);
   std::vector<std::uint8_t> answer(8, 0);
-  Put16(answer.data() + 6, m ? m->Profile() : 0);
+  Put16(answer.data() + 6, NamedProfile(ctx, m));
   for (const Feature& feature : Features(ctx)) {
     bool take = rt == 2 ? feature.code == start : feature.code >= start && (rt == 0 || feature.current);
     if (!take) continue;

@@ -58,6 +58,7 @@ std::string FaultRule::Format() const {
     case Kind::kCueRefuse: out << "cue-refuse sense=" << sense.Text(); break;
     case Kind::kRemove: out << "remove after=" << count; break;
     case Kind::kUnformat: out << "unformat"; break;
+    case Kind::kStaleProfile: out << "stale-profile"; break;
   }
   return out.str();
 }
@@ -146,6 +147,9 @@ bool FaultRule::Parse(const std::string& text, std::int64_t now_ms, FaultRule& o
   } else if (verb == "unformat") {
     rule.kind = Kind::kUnformat;
     if (!positional.empty()) return Fail(error, "unformat takes no arguments");
+  } else if (verb == "stale-profile") {
+    rule.kind = Kind::kStaleProfile;
+    if (!positional.empty()) return Fail(error, "stale-profile takes no arguments");
   } else {
     return Fail(error, "unknown fault \"" + verb + "\"");
   }

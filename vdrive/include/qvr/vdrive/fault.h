@@ -14,6 +14,9 @@
 //                           the next SEND CUE SHEET fails (default 5/26/00)
 //   remove [after=N]        the medium disappears after N more commands (default 0)
 //   unformat                a formatted DVD+RW or BD-RE loses its format
+//   stale-profile           with the tray open or the medium gone, GET
+//                           CONFIGURATION goes on naming the medium's profile
+//                           (as some drives do; TEST UNIT READY tells the truth)
 //
 // "clear" (not a rule) removes every rule and brings back a removed medium.
 
@@ -25,7 +28,7 @@
 namespace qvr::vdrive {
 
 struct FaultRule {
-  enum class Kind : std::uint8_t { kFail, kBusy, kNotReady, kLongWrite, kWriteError, kCueRefuse, kRemove, kUnformat };
+  enum class Kind : std::uint8_t { kFail, kBusy, kNotReady, kLongWrite, kWriteError, kCueRefuse, kRemove, kUnformat, kStaleProfile };
   Kind kind = Kind::kFail;
   std::string opcodes;      // kFail: hexadecimal opcodes joined by ',' or "*"
   std::int64_t nth = 1;     // kFail: commands of the opcodes still to pass before it fires, plus 1
