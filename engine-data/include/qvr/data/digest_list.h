@@ -35,6 +35,12 @@ bool ParseDigestList(std::string_view text, std::vector<DigestLine>& out, std::s
 std::string DiscBytesDigest(TSCSIDevice& d, uint32_t firstSector, uint64_t size, const std::atomic<bool>& abort,
                             std::atomic<uint32_t>& readSectors);
 
+// The file at path ("folder/file.txt") in a disc's imported tree: each name
+// as listed, or as the compilation shortened it (long names, ";") where the
+// tree has no Rock Ridge names. Null when a component is missing or the path
+// names a folder.
+const TFileEntry* FindListedFile(const ImageTree& discTree, const std::string& path);
+
 enum class ListResult { Ok, Differs, Missing, Unreadable };
 struct ListCheck {
   std::string path;
