@@ -131,9 +131,11 @@ bool OpenDrive(CommandContext& ctx, const std::string& command, TDiscBurner& bur
       match = burner.SelectDevice(i) && burner.IsRecorder();
     } else {
       const std::string n = upper(name);
-      const bool letter = (n.size() == 1 || (n.size() == 2 && n[1] == ':')) && n[0] == slot.DriveLetter;
-      match = letter || (!slot.Node.empty() && slot.Node == name) ||
-              upper(slot.Description).find(n) != std::string::npos;
+      // A name of one letter ("E", "E:") is a drive letter only: as a part of
+      // the description it would match nearly every drive ("RECORDER").
+      const bool letterName = n.size() == 1 || (n.size() == 2 && n[1] == ':');
+      match = letterName ? n[0] == slot.DriveLetter
+                         : (!slot.Node.empty() && slot.Node == name) || upper(slot.Description).find(n) != std::string::npos;
       if (match && !burner.SelectDevice(i)) {
         ctx.err << "qvr " << command << ": drive " << name << " does not answer\n";
         return false;

@@ -106,6 +106,26 @@ bool ParseDigestList(std::string_view text, std::vector<DigestLine>& out, std::s
   return true;
 }
 
+const TFileEntry* FindListedFile(const ImageTree& discTree, const std::string& path) {
+  const TDirEntry* dir = discTree.Root();
+  const TFileEntry* e = nullptr;
+  bool whole = false;  // every component of the path was found
+  std::size_t pos = 0;
+  while (dir && pos <= path.size()) {
+    std::size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    const bool last = end == path.size();
+    const std::u16string name = Utf8ToUtf16(std::string_view(path).substr(pos, end - pos));
+    e = discTree.FindChild(dir, name);
+    if (!e) e = discTree.FindChild(dir, CompilationItemName(name, !last));
+    whole = last && e;
+    if (last || !e || !e->IsDirectory()) break;
+    dir = e->Directory;
+    pos = end + 1;
+  }
+  return whole && !e->IsDirectory() ? e : nullptr;
+}
+
 std::vector<ListCheck> CheckDigestList(TSCSIDevice& d, const ImageTree& discTree, const std::vector<DigestLine>& lines,
                                        const std::atomic<bool>& abort, std::atomic<uint32_t>& readSectors) {
   // Every listed file is found first; the disc is then read once, in its own order.
@@ -113,25 +133,8 @@ std::vector<ListCheck> CheckDigestList(TSCSIDevice& d, const ImageTree& discTree
   std::vector<DiscExtent> extents;
   std::vector<std::size_t> resultOf;  // extent -> result
   for (const DigestLine& l : lines) {
-    // Each name as the disc's tree holds it: as listed, or as the compilation
-    // shortened it (long names, ";") where the tree has no Rock Ridge names.
-    const TDirEntry* dir = discTree.Root();
-    const TFileEntry* e = nullptr;
-    bool whole = false;  // every component of the path was found
-    std::size_t pos = 0;
-    while (dir && pos <= l.path.size()) {
-      std::size_t end = l.path.find('/', pos);
-      if (end == std::string::npos) end = l.path.size();
-      const bool last = end == l.path.size();
-      const std::u16string name = Utf8ToUtf16(std::string_view(l.path).substr(pos, end - pos));
-      e = discTree.FindChild(dir, name);
-      if (!e) e = discTree.FindChild(dir, CompilationItemName(name, !last));
-      whole = last && e;
-      if (last || !e || !e->IsDirectory()) break;
-      dir = e->Directory;
-      pos = end + 1;
-    }
-    if (!whole || e->IsDirectory()) {
+    const TFileEntry* e = FindListedFile(discTree, l.path);
+    if (!e) {
       results.push_back({l.path, ListResult::Missing});
       continue;
     }

@@ -137,7 +137,8 @@ bool TDiscBurner::BurnImageTree() {
   const DrivePlacement place = PrepareDriveBurn(*device_, media);
   if (!TestWriteAccepted(place.parametersAccepted)) return false;
   const uint32_t total = state_.totalSectors.load();
-  auto sink = std::make_unique<DriveSink>(*device_, state_, media, false, place.sessionStart, total);
+  std::unique_ptr<ImageSink> sink = std::make_unique<DriveSink>(*device_, state_, media, false, place.sessionStart, total);
+  if (WrapDriveSink) sink = WrapDriveSink(std::move(sink));
   // Stopping halfway would lose the whole disc: a source that fails is
   // counted and named instead.
   return StartBurn({std::move(sink), place.sessionStart, place.volumeBase, UDFBridge ? place.udfSessionOffset : 0,

@@ -30,6 +30,12 @@ std::string FormatDigestList(const std::vector<DigestLine>& lines);
 // False with the line number in error when a line is not "<digest>  <path>".
 bool ParseDigestList(std::string_view text, std::vector<DigestLine>& out, std::string* error);
 
+// The file at path ("folder/file.txt") in a disc's imported tree: each name
+// as listed, or as the compilation shortened it (long names, ";") where the
+// tree has no Rock Ridge names. Null when a component is missing or the path
+// names a folder.
+const TFileEntry* FindListedFile(const ImageTree& discTree, const std::string& path);
+
 enum class ListResult { Ok, Differs, Missing, Unreadable };
 struct ListCheck {
   std::string path;

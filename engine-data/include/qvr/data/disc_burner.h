@@ -83,6 +83,10 @@ class TDiscBurner {
   // then reads only the disc (a source changed after the burn cannot cause a
   // false difference). Off saves the hashing where nothing will be verified.
   bool DigestWhileWriting = true;
+  // Set before BurnImageTree: the drive's sink is handed through this, and the
+  // write job streams into what it returns (a sink that watches or completes
+  // the image on its way to the drive).
+  std::function<std::unique_ptr<ImageSink>(std::unique_ptr<ImageSink> driveSink)> WrapDriveSink;
   TWriteDoneEvent OnWriteDone;
   TEraseDoneEvent OnEraseDone;
   TVerifyDoneEvent OnVerifyDone;

@@ -1,0 +1,449 @@
+// qvr plan-set, burn-set, verify-set, find-in-sets: archive sets from the
+// shell. A set packs files onto several discs that each carry a manifest and
+// a SHA-256 list at their root; the catalogue in the program folder keeps
+// every set, disc, file and verification.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qvr/archive/catalogue.h"
+#include "qvr/archive/disc_check.h"
+#include "qvr/archive/disc_image.h"
+#include "qvr/archive/manifest.h"
+#include "qvr/archive/set_burner.h"
+#include "qvr/archive/set_plan.h"
+#include "qvr/archive/set_sources.h"
+#include "qvr/cli/cli.h"
+#include "qvr/cli/interrupt_scope.h"
+#include "qvr/data/media_type.h"
+#include "qvr/platform/program_folder.h"
+
+namespace qvr::cli {
+
+namespace {
+
+using namespace qvr::archive;
+
+constexpr int kInterrupted = 130;
+
+const char kPlanHelp[] =
+    "Usage: qvr plan-set --medium MEDIUM [--split] [--check] [-d NAME] PATH...\n"
+    "Plans an archive set: packs the files below PATH... whole onto discs of the\n"
+    "medium (each disc holds the folders of its files and reads alone) and prints\n"
+    "one line per disc, \"disc N: BYTES bytes, FILES files\". The free space of each\n"
+    "disc goes to standard error.\n"
+    "Options:\n"
+    "  --medium MEDIUM   cd-r, dvd+r, dvd-r, dvd+r-dl, bd-r (25 GB), bd-r50, bd-r100,\n"
+    "                    a size (4700M, 2G, 300000s for sectors), or \"disc\": the\n"
+    "                    free space of the blank disc in the drive (-d)\n"
+    "  --split           cut a file larger than a disc into numbered parts\n"
+    "                    (NAME.part001, ...) that join again with cat\n"
+    "  --check           lay every disc out as its image and confirm it fits\n"
+    "Exit status: 0; 2 when a file is larger than a disc and --split was not given\n"
+    "(or the command line is wrong); 1 when a path cannot be read.\n"
+    "Example:\n"
+    "  qvr plan-set --medium bd-r ~/Photos ~/Recordings\n";
+
+const char kBurnHelp[] =
+    "Usage: qvr burn-set --name NAME --medium MEDIUM [-d NAME]... [OPTIONS] PATH...\n"
+    "       qvr burn-set --name NAME --resume [-d NAME]...\n"
+    "       qvr burn-set --name NAME --disc N [-d NAME]...\n"
+    "Plans the set, records it in the catalogue and burns its discs: with one\n"
+    "drive one after the other (insert the next blank disc when asked), with\n"
+    "several drives (-d more than once) on all of them at once. Every disc is\n"
+    "read back and checked against its SHA-256 list before it counts.\n"
+    "Options:\n"
+    "  -d, --drive NAME  a drive (letter, device node or part of its name); repeat\n"
+    "                    for several; default: the first recorder\n"
+    "  --medium MEDIUM   as for qvr plan-set\n"
+    "  --split           cut files larger than a disc into parts\n"
+    "  --resume          continue the set at the first disc not written and verified\n"
+    "  --disc N          burn disc N of the set again (alone)\n"
+    "  --wait SECONDS    give up when no blank disc arrives within this time\n"
+    "                    (default: wait until interrupted)\n"
+    "  --no-eject        leave each finished disc in its drive\n"
+    "Exit status: 0 when every disc was written and verified; 1 when one was\n"
+    "not; 2 for a wrong command line or a file larger than a disc; 130 when\n"
+    "interrupted (--resume continues).\n"
+    "Example:\n"
+    "  qvr burn-set --name Photos-2026 --medium bd-r -d D -d E ~/Photos\n";
+
+const char kVerifyHelp[] =
+    "Usage: qvr verify-set [-d NAME]\n"
+    "Recognises the disc of an archive set in the drive by its manifest, reads\n"
+    "every file it lists once, compares each SHA-256 digest, records the outcome\n"
+    "in the catalogue and names the files that no longer read back.\n"
+    "Exit status: 0 when every file matches; 1 when one does not, or the disc is\n"
+    "not a disc of an archive set.\n"
+    "Example:\n"
+    "  qvr verify-set -d D\n";
+
+const char kFindHelp[] =
+    "Usage: qvr find-in-sets PATTERN\n"
+    "Prints SET<TAB>DISC<TAB>PATH for every catalogued file whose path contains\n"
+    "PATTERN (any case), or, when PATTERN holds * ? or [, whose path or name\n"
+    "matches it as a shell pattern.\n"
+    "Exit status: 0 when a file was found, 1 when none was.\n"
+    "Example:\n"
+    "  qvr find-in-sets 'IMG_2041*'\n";
+
+std::string CatalogueFile() { return platform::ProgramFolder() + kCatalogueName; }
+
+int Usage(CommandContext& ctx, const std::string& command, const std::string& message) {
+  ctx.err << "qvr " << command << ": " << message << " (qvr " << command << " --help)\n";
+  return 2;
+}
+
+double WaitScale() {
+  const char* scale = std::getenv("QVR_WAIT_SCALE");
+  return scale && *scale ? std::atof(scale) : -1;
+}
+
+struct SetOptions {
+  std::string name, medium;
+  std::vector<std::string> drives, paths;
+  bool split = false, check = false, resume = false, eject = true;
+  int disc = 0;
+  double wait = -1;
+};
+
+// Reads the options of plan-set and burn-set; false (usage printed) on a wrong command line.
+bool ParseSetOptions(CommandContext& ctx, const std::string& command, SetOptions& o) {
+  const std::vector<std::string>& a = ctx.args;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto value = [&](std::string& into) {
+      if (i + 1 >= a.size()) return Usage(ctx, command, a[i] + " needs a value"), false;
+      into = a[++i];
+      return true;
+    };
+    std::string v;
+    if (a[i] == "-d" || a[i] == "--drive") {
+      if (!value(o.drives.emplace_back())) return false;
+    } else if (a[i] == "--medium") {
+      if (!value(o.medium)) return false;
+    } else if (a[i] == "--name" && command == "burn-set") {
+      if (!value(o.name)) return false;
+    } else if (a[i] == "--split") {
+      o.split = true;
+    } else if (a[i] == "--check" && command == "plan-set") {
+      o.check = true;
+    } else if (a[i] == "--resume" && command == "burn-set") {
+      o.resume = true;
+    } else if (a[i] == "--no-eject" && command == "burn-set") {
+      o.eject = false;
+    } else if ((a[i] == "--disc" || a[i] == "--wait") && command == "burn-set") {
+      const std::string option = a[i];
+      if (!value(v)) return false;
+      char* end = nullptr;
+      const double n = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end != '\0' || n < 0 || n > 1e6 || (option == "--disc" && (n < 1 || n != static_cast<int>(n))))
+        return Usage(ctx, command, option + " takes " + (option == "--disc" ? "a disc number" : "seconds")), false;
+      if (option == "--disc") o.disc = static_cast<int>(n);
+      else o.wait = n;
+    } else if (a[i] == "--") {
+      o.paths.insert(o.paths.end(), a.begin() + static_cast<long>(i) + 1, a.end());
+      break;
+    } else if (!a[i].empty() && a[i][0] == '-') {
+      return Usage(ctx, command, "unknown option " + a[i]), false;
+    } else {
+      o.paths.push_back(a[i]);
+    }
+  }
+  return true;
+}
+
+// The medium's sectors: a named medium or size, or the blank disc in the drive.
+bool ResolveMedium(CommandContext& ctx, const std::string& command, const SetOptions& o, MediumSize& out) {
+  if (o.medium.empty()) return Usage(ctx, command, "--medium is needed"), false;
+  if (o.medium == "disc") {
+    data::TDiscBurner burner;
+    if (const double scale = WaitScale(); scale >= 0) burner.SetWaitScale(scale);
+    std::string shown;
+    const std::string drive = o.drives.empty() ? std::string() : o.drives.front();
+    if (!OpenDrive(burner, drive, {}, shown)) {
+      ctx.err << "qvr " << command << ": " << (drive.empty() ? "no recorder found" : "no drive matches \"" + drive + "\"")
+              << "\n";
+      return false;
+    }
+    const uint32_t free = burner.GetMediaType() == data::MediaNone ? 0 : burner.GetFreeBlocks();
+    if (free < 200) {
+      ctx.err << "qvr " << command << ": the drive " << shown << " holds no disc with free space\n";
+      return false;
+    }
+    out = {"disc", free};
+    return true;
+  }
+  const std::optional<MediumSize> m = ParseMedium(o.medium);
+  if (!m) return Usage(ctx, command, "unknown medium \"" + o.medium + "\"; use " + MediumNames()), false;
+  out = *m;
+  return true;
+}
+
+// Walks the paths and plans; returns the exit status for a failure, or -1 when planned.
+int Plan(CommandContext& ctx, const std::string& command, const SetOptions& o, const std::string& name,
+         SetPlan& plan, std::string& medium) {
+  if (o.paths.empty()) return Usage(ctx, command, "name the files and folders to archive");
+  MediumSize size;
+  if (!ResolveMedium(ctx, command, o, size)) return o.medium.empty() || !ParseMedium(o.medium) ? 2 : 1;
+  medium = size.name;
+  SetSources sources;
+  std::string error;
+  if (!CollectSources(o.paths, sources, &error, [&](const std::string& w) { ctx.err << "qvr " << command << ": " << w << "\n"; })) {
+    ctx.err << "qvr " << command << ": " << error << "\n";
+    return 1;
+  }
+  switch (PlanSet(sources, {name, size.sectors, o.split}, plan, &error)) {
+    case PlanOutcome::Planned: return -1;
+    case PlanOutcome::FileTooLarge:
+      ctx.err << "qvr " << command << ": " << error << "\n";
+      return 2;
+    default:
+      ctx.err << "qvr " << command << ": " << error << "\n";
+      return 1;
+  }
+}
+
+std::string Percent(uint64_t part, uint64_t whole) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f%%", whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
+  return text;
+}
+
+// ---- qvr plan-set ----
+
+int PlanSetCommand(CommandContext& ctx) {
+  SetOptions o;
+  if (!ParseSetOptions(ctx, "plan-set", o)) return 2;
+  SetPlan plan;
+  std::string medium;
+  if (const int failed = Plan(ctx, "plan-set", o, "SET", plan, medium); failed >= 0) return failed;
+  for (std::size_t i = 0; i < plan.discs.size(); ++i) {
+    std::size_t files = plan.discs[i].files.size();
+    ctx.out << "disc " << i + 1 << ": " << plan.discs[i].bytes << " bytes, " << files << " files\n";
+  }
+  for (std::size_t i = 0; i < plan.discs.size(); ++i)
+    ctx.err << "disc " << i + 1 << ": " << plan.discs[i].sectors << " of " << plan.capacity << " sectors, "
+            << Percent(plan.Waste(i), plan.capacity) << " free\n";
+  if (!o.check) return 0;
+  // Each disc laid out by the data engine, as burn-set will make it.
+  const std::string work = platform::ProgramFolder() + "temp";
+  std::filesystem::create_directories(work);
+  int result = 0;
+  for (std::size_t i = 0; i < plan.discs.size(); ++i) {
+    data::TDiscBurner burner;
+    DiscImage image(plan, static_cast<int>(i + 1), std::time(nullptr), work);
+    std::string error;
+    if (!image.Compose(burner, &error)) {
+      ctx.err << "qvr plan-set: disc " << i + 1 << ": " << error << "\n";
+      result = 1;
+      continue;
+    }
+    const bool fits = image.Sectors() <= plan.capacity;
+    ctx.err << "disc " << i + 1 << ": image " << image.Sectors() << " sectors, " << (fits ? "fits" : "DOES NOT FIT")
+            << "\n";
+    if (!fits) result = 1;
+  }
+  return result;
+}
+
+// ---- qvr burn-set ----
+
+int BurnSetCommand(CommandContext& ctx) {
+  SetOptions o;
+  if (!ParseSetOptions(ctx, "burn-set", o)) return 2;
+  if (std::string why; !ValidSetName(o.name, &why)) return Usage(ctx, "burn-set", o.name.empty() ? "--name is needed" : why);
+  if (o.resume && o.disc) return Usage(ctx, "burn-set", "--resume and --disc go separately");
+  std::string error;
+  std::unique_ptr<Catalogue> catalogue = Catalogue::Open(CatalogueFile(), &error);
+  if (!catalogue) {
+    ctx.err << "qvr burn-set: " << error << "\n";
+    return 1;
+  }
+  SetPlan plan;
+  std::string medium;
+  const bool known = catalogue->HasSet(o.name);
+  if (o.resume || (o.disc && known)) {
+    if (!catalogue->LoadSet(o.name, plan, &medium, &error)) {
+      ctx.err << "qvr burn-set: " << error << "\n";
+      return 1;
+    }
+    if (!o.paths.empty()) ctx.err << "qvr burn-set: the set keeps its planned files; the paths given are not used\n";
+  } else {
+    if (known) {
+      ctx.err << "qvr burn-set: the catalogue holds a set named \"" << o.name
+              << "\" already (--resume continues it, --disc N burns one disc again)\n";
+      return 1;
+    }
+    if (const int failed = Plan(ctx, "burn-set", o, o.name, plan, medium); failed >= 0) return failed;
+    if (!catalogue->AddSet(plan, medium, std::time(nullptr), &error)) {
+      ctx.err << "qvr burn-set: " << error << "\n";
+      return 1;
+    }
+    ctx.err << "set " << o.name << ": " << plan.discs.size() << " disc(s) planned\n";
+  }
+  const int discs = static_cast<int>(plan.discs.size());
+  SetBurnOptions options;
+  if (o.disc) {
+    if (o.disc > discs) {
+      ctx.err << "qvr burn-set: the set " << o.name << " has " << discs << " disc(s)\n";
+      return 2;
+    }
+    options.discs.push_back(o.disc);
+  } else {
+    const std::vector<CatalogueDisc> states = catalogue->Discs(o.name);
+    for (const CatalogueDisc& d : states)
+      if (d.state != DiscState::Verified) options.discs.push_back(d.number);
+    if (options.discs.empty()) {
+      ctx.out << "Set " << o.name << ": every disc is written and verified\n";
+      return 0;
+    }
+    if (o.resume) ctx.err << "set " << o.name << ": resuming at disc " << options.discs.front() << "\n";
+  }
+  catalogue.reset();
+  options.catalogue = CatalogueFile();
+  options.drives = o.drives;
+  options.blankWaitSeconds = o.wait;
+  options.eject = o.eject;
+  options.waitScale = WaitScale();
+  options.date = std::time(nullptr);
+  options.workFolder = platform::ProgramFolder() + "temp/archive-" + std::to_string(::getpid());
+  std::filesystem::create_directories(options.workFolder);
+
+  SetBurner burner(plan, options);
+  burner.OnMessage = [&ctx](const std::string& text) { ctx.err << text << "\n" << std::flush; };
+  std::atomic<bool> finished{false};
+  bool ok;
+  {
+    const InterruptScope interrupts;
+    std::thread watch([&] {
+      while (!finished.load()) {
+        if (InterruptScope::Requested()) burner.Cancel();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+    ok = burner.Run();
+    finished.store(true);
+    watch.join();
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(options.workFolder, ec);
+  int verified = 0;
+  for (const DiscOutcome& d : burner.Outcomes()) {
+    if (d.verified) ++verified;
+    ctx.out << "disc " << d.disc << ": "
+            << (d.verified ? "written and verified on " + d.drive : (d.written ? "written, " : "not written: ") + d.error)
+            << "\n";
+    for (const std::string& f : d.failed) ctx.out << "  failed: " << f << "\n";
+  }
+  ctx.out << "Set " << o.name << ": " << verified << " of " << options.discs.size() << " disc(s) written and verified\n";
+  if (burner.Cancelled()) return kInterrupted;
+  return ok ? 0 : 1;
+}
+
+// ---- qvr verify-set ----
+
+int VerifySetCommand(CommandContext& ctx) {
+  std::string drive;
+  for (std::size_t i = 0; i < ctx.args.size(); ++i) {
+    if ((ctx.args[i] == "-d" || ctx.args[i] == "--drive") && i + 1 < ctx.args.size()) drive = ctx.args[++i];
+    else return Usage(ctx, "verify-set", "unexpected \"" + ctx.args[i] + "\"");
+  }
+  data::TDiscBurner burner;
+  if (const double scale = WaitScale(); scale >= 0) burner.SetWaitScale(scale);
+  std::string shown;
+  if (!OpenDrive(burner, drive, {}, shown)) {
+    ctx.err << "qvr verify-set: " << (drive.empty() ? "no recorder found" : "no drive matches \"" + drive + "\"") << "\n";
+    return 1;
+  }
+  if (burner.GetMediaType() == data::MediaNone) {
+    ctx.out << "Verification failed: no disc in " << shown << "\n";
+    return 1;
+  }
+  std::atomic<bool> abort{false};
+  std::atomic<uint64_t> read{0};
+  DiscCheck check;
+  {
+    const InterruptScope interrupts;
+    std::atomic<bool> finished{false};
+    std::thread watch([&] {
+      while (!finished.load()) {
+        if (InterruptScope::Requested()) abort.store(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+    check = CheckDisc(burner, abort, read);
+    finished.store(true);
+    watch.join();
+  }
+  if (!check.recognised) {
+    ctx.out << "Verification failed: " << check.error << "\n";
+    return check.aborted ? kInterrupted : 1;
+  }
+  const Manifest& m = check.manifest;
+  ctx.err << "set " << m.setName << ", disc " << m.disc << " of " << m.discs << " (label " << check.label << ", written "
+          << UtcText(m.date) << " UTC)\n";
+  if (check.aborted) {
+    ctx.out << "Verification aborted: not every file was read\n";
+    return kInterrupted;
+  }
+  for (std::size_t i = 0; i < check.failed.size(); ++i)
+    ctx.out << check.failed[i] << ": FAILED (" << check.failedReason[i] << ")\n";
+  std::string error;
+  std::unique_ptr<Catalogue> catalogue = Catalogue::Open(CatalogueFile(), &error);
+  const bool known = catalogue && catalogue->HasSet(m.setName) &&
+                     static_cast<int>(catalogue->Discs(m.setName).size()) == m.discs;
+  if (known) {
+    const Verification v{m.disc, static_cast<int64_t>(std::time(nullptr)), check.failed.empty(),
+                         static_cast<uint32_t>(m.entries.size()), check.failed};
+    if (!catalogue->RecordVerification(m.setName, v, &error))
+      ctx.err << "qvr verify-set: the catalogue was not updated: " << error << "\n";
+  } else {
+    ctx.err << "qvr verify-set: the set " << m.setName << " is not in this catalogue; nothing was recorded\n";
+  }
+  const std::string which = "set " + m.setName + ", disc " + std::to_string(m.disc) + " of " + std::to_string(m.discs);
+  if (check.failed.empty()) {
+    ctx.out << "Verification passed: " << which << ", " << m.entries.size() << " file(s)\n";
+    return 0;
+  }
+  ctx.out << "Verification failed: " << which << ", " << check.failed.size() << " of " << m.entries.size()
+          << " file(s)\n";
+  return 1;
+}
+
+// ---- qvr find-in-sets ----
+
+int FindInSetsCommand(CommandContext& ctx) {
+  if (ctx.args.size() != 1 || ctx.args[0].empty()) return Usage(ctx, "find-in-sets", "give one PATTERN");
+  std::string error;
+  std::unique_ptr<Catalogue> catalogue = Catalogue::Open(CatalogueFile(), &error);
+  if (!catalogue) {
+    ctx.err << "qvr find-in-sets: " << error << "\n";
+    return 2;
+  }
+  const std::vector<FoundFile> found = catalogue->Find(ctx.args[0]);
+  for (const FoundFile& f : found) ctx.out << f.set << "\t" << f.disc << "\t" << f.path << "\n";
+  return found.empty() ? 1 : 0;
+}
+
+const Registrar kPlanSet({"plan-set", "plan an archive set: files packed onto several discs", PlanSetCommand, kPlanHelp});
+const Registrar kBurnSet({"burn-set", "burn an archive set on one or several drives", BurnSetCommand, kBurnHelp});
+const Registrar kVerifySet({"verify-set", "check a disc of an archive set against its SHA-256 list", VerifySetCommand,
+                            kVerifyHelp});
+const Registrar kFindInSets({"find-in-sets", "which disc of which archive set holds a file", FindInSetsCommand,
+                             kFindHelp});
+
+}  // namespace
+
+}  // namespace qvr::cli
