@@ -3,6 +3,7 @@
 #   bin/quorvella, bin/qvr                 the programs
 #   lib/quorvella/libwnaspi32.so           the virtual recorder, found through the programs' run path
 #   share/applications, share/mime, share/icons/hicolor, share/man/man1
+#   share/quorvella/guide/index.html       the user guide
 #
 # An installed program keeps its configuration and work folders in the XDG data
 # folder (it recognises the installed layout by its private library folder).
@@ -30,6 +31,11 @@ endforeach()
 install(FILES ${QVR_ICONS}/quorvella.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${QVR_ICONS}/application-x-quorvella-project.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes)
+
+# The user guide F1 opens, made from docs/user-guide.md.
+if(TARGET quorvella_guide)
+  install(FILES ${QVR_GUIDE_HTML} DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvella/guide)
+endif()
 
 # Manual pages, compressed as Debian expects.
 foreach(page qvr.1 quorvella.1)

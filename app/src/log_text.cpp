@@ -1,5 +1,7 @@
 #include "log_text.h"
 
+#include <QRegularExpression>
+
 namespace qvr::app {
 
 namespace {
@@ -33,8 +35,14 @@ QString HelpAddress(const QString& code, int kind) {
 
 QString LogLinkTarget(const QString& link) {
   if (link.compare(QStringLiteral("about:blank"), Qt::CaseInsensitive) == 0) return {};
-  if (link.startsWith(QStringLiteral("qvrlink://"), Qt::CaseInsensitive)) return link.mid(10);
-  return link;
+  if (!link.startsWith(QStringLiteral("qvrlink://"), Qt::CaseInsensitive)) return link;
+  QString target = link.mid(10);
+  // A URL read back from a link loses the colon of an address carried in its
+  // host part ("https//help..."); the address is made whole again.
+  static const QRegularExpression kBareScheme(QStringLiteral("^(https?|ftp|file)//"), QRegularExpression::CaseInsensitiveOption);
+  if (const QRegularExpressionMatch m = kBareScheme.match(target); m.hasMatch())
+    target.insert(m.capturedLength(1), QLatin1Char(':'));
+  return target;
 }
 
 QString WebAddressOf(const QString& address) {

@@ -110,7 +110,7 @@ TFormReportBugs* TWindowDialogs::ShowReport(TReportMode mode) {
 
 TFormSystemReport* TWindowDialogs::ShowSystemReport() {
   if (report_) return Raise(report_.data());
-  report_ = new TFormSystemReport(SystemReport(), &window_);
+  report_ = new TFormSystemReport(window_.LanguageTexts(), SystemReport(), &window_);
   report_->setAttribute(Qt::WA_DeleteOnClose);
   return Raise(report_.data());
 }

@@ -145,6 +145,12 @@ TFormBurnInProgress::TFormBurnInProgress(const qvr::lang::TLanguage& texts, TPro
   EmbeddedWBMemoLog->setContextMenuPolicy(Qt::NoContextMenu);
   AlignLogToLayout(*EmbeddedWBMemoLog);
 
+  LabelOutcome = Label("LabelOutcome", this);
+  LabelOutcome->setWordWrap(true);
+  LabelOutcome->setTextFormat(Qt::PlainText);
+  LabelOutcome->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
+  LabelOutcome->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  LabelOutcome->hide();
   LabelProgress = Label("LabelProgress", this);
   GaugeProgress = Gauge("GaugeProgress", "red", this);
   LabelDriveBuffer = Label("LabelDriveBuffer", this);
@@ -203,6 +209,7 @@ TFormBurnInProgress::TFormBurnInProgress(const qvr::lang::TLanguage& texts, TPro
   column->setContentsMargins(2, 2, 2, 2);
   column->setSpacing(1);
   column->addWidget(EmbeddedWBMemoLog, 1);
+  column->addWidget(LabelOutcome);
   for (QWidget* p : {PanelProgress, PanelDriveBuffer, PanelSoftwareBuffer, PanelWriteSpeed, PanelTime,
                      PanelMBWritten, PanelDataTrack, PanelVerifyData, PanelDriveEjectAfterWrite,
                      PanelShutdownAfterFinish, PanelAbort})
@@ -249,6 +256,8 @@ void TFormBurnInProgress::Open(TProgressMode mode, std::unique_ptr<TProgressSour
   TimerProgress->setInterval(kTickMs);
   TimerProgress->start();
   closing_by_program_ = false;
+  showing_outcome_ = false;
+  LabelOutcome->hide();
   show();
   raise();
   activateWindow();
@@ -410,6 +419,15 @@ void TFormBurnInProgress::closeEvent(QCloseEvent* event) {
     deleteLater();
     return;
   }
+  if (showing_outcome_) {
+    // The job has ended; closing only takes the result away.
+    TimerProgress->stop();
+    event->accept();
+    closed_ = true;
+    if (host_.ClosedByUser) host_.ClosedByUser();
+    deleteLater();
+    return;
+  }
   const auto [question, line] = source_ ? source_->AbortTexts() : std::pair<int, int>{9, 39};
   const bool yes = !host_.AskYesNo || host_.AskYesNo(windowTitle(), texts_.GetLangText(12, question));
   if (!yes) {
@@ -423,6 +441,20 @@ void TFormBurnInProgress::closeEvent(QCloseEvent* event) {
   closed_ = true;
   if (host_.ClosedByUser) host_.ClosedByUser();
   deleteLater();
+}
+
+void TFormBurnInProgress::ShowOutcome(const QString& sentence) {
+  showing_outcome_ = true;
+  TimerProgress->stop();
+  LabelOutcome->setText(sentence);
+  LabelOutcome->show();
+  LabelTimeRemainingValue->setText(QStringLiteral("..."));
+  for (QCheckBox* box : {CheckBoxVerifyData, CheckBoxDriveEjectAfterWrite, CheckBoxShutdownAfterFinish})
+    box->setEnabled(false);
+  ButtonAbort->setText(texts_.GetLangText(12, 53));
+  show();
+  raise();
+  activateWindow();
 }
 
 void TFormBurnInProgress::changeEvent(QEvent* event) {

@@ -96,6 +96,11 @@ class TFormBurnInProgress : public QDialog {
   void CloseByProgram();
   // True once the window has closed (it is deleted at the next turn of the event loop).
   bool Closed() const { return closed_; }
+  // Ends the operation on a failure the user has to read: the polling stops,
+  // the sentence stays above the panels, and the abort button becomes a close
+  // button that asks nothing. The window stays until the user closes it.
+  void ShowOutcome(const QString& sentence);
+  bool ShowingOutcome() const { return showing_outcome_; }
 
   // Check boxes read by the completion steps.
   bool EjectTicked() const;
@@ -148,10 +153,12 @@ class TFormBurnInProgress : public QDialog {
   TTimeEstimator estimator_;
   bool closing_by_program_ = false;
   bool closed_ = false;
+  bool showing_outcome_ = false;
   bool blink_ = false;
   QString log_html_;
 
   QTextBrowser* EmbeddedWBMemoLog;
+  QLabel* LabelOutcome;
   QWidget *PanelProgress, *PanelDriveBuffer, *PanelSoftwareBuffer, *PanelWriteSpeed, *PanelTime, *PanelMBWritten,
       *PanelDataTrack, *PanelVerifyData, *PanelDriveEjectAfterWrite, *PanelShutdownAfterFinish, *PanelAbort;
   QLabel *LabelProgress, *LabelDriveBuffer, *LabelSoftwareBuffer, *LabelWriteSpeed, *LabelWriteSpeedValue,

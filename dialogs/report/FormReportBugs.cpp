@@ -1,11 +1,15 @@
 #include "report/FormReportBugs.h"
 
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QThread>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "language/language.h"
@@ -46,10 +50,18 @@ TFormReportBugs::TFormReportBugs(const qvr::lang::TLanguage& texts, TReportMode 
   MemoSystemInfo->setPlainText(system_report);
   QLabel* only_english = NewLabel(this, "LabelOnlyEnglish", QStringLiteral("Write only in ENGLISH please !!!"));
   only_english->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-  auto* send = new QPushButton(texts.GetLangText(section, 6), this);
-  send->setObjectName(QStringLiteral("ButtonSend"));
+  ButtonSend = new QPushButton(texts.GetLangText(section, 6), this);
+  ButtonSend->setObjectName(QStringLiteral("ButtonSend"));
+  ButtonSave = new QPushButton(texts.GetLangText(kBugSection, 15), this);
+  ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
+  ButtonSave->hide();
   auto* cancel = new QPushButton(texts.GetLangText(section, 7), this);
   cancel->setObjectName(QStringLiteral("ButtonCancel"));
+  LabelSendStatus = NewLabel(this, "LabelSendStatus", QString());
+  LabelSendStatus->setWordWrap(true);
+  LabelSendStatus->setTextFormat(Qt::PlainText);
+  LabelSendStatus->setStyleSheet(QStringLiteral("color: #b00000"));
+  LabelSendStatus->hide();
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(LabelTitle);
@@ -57,19 +69,23 @@ TFormReportBugs::TFormReportBugs(const qvr::lang::TLanguage& texts, TReportMode 
   layout->addWidget(MemoDescription, 3);
   layout->addWidget(NewLabel(this, "LabelSystemInfo", texts.GetLangText(section, 5)));
   layout->addWidget(MemoSystemInfo, 2);
+  layout->addWidget(LabelSendStatus);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(only_english);
   buttons->addStretch(1);
-  buttons->addWidget(send);
+  buttons->addWidget(ButtonSave);
+  buttons->addWidget(ButtonSend);
   buttons->addWidget(cancel);
   layout->addLayout(buttons);
 
-  connect(send, &QPushButton::clicked, this, &TFormReportBugs::Send);
+  connect(ButtonSend, &QPushButton::clicked, this, &TFormReportBugs::Send);
+  connect(ButtonSave, &QPushButton::clicked, this, &TFormReportBugs::SaveToFile);
   connect(cancel, &QPushButton::clicked, this, &QDialog::close);
   MemoDescription->setFocus();
 }
 
 void TFormReportBugs::Send() {
+  if (sending_) return;
   const QString description = MemoDescription->toPlainText();
   const bool burner = Mode == TReportMode::Burner;
   if (!burner && (description.trimmed().isEmpty() || description.size() <= 1)) {
@@ -87,24 +103,61 @@ void TFormReportBugs::Send() {
   const std::string body =
       qvr::mail::BuildFormBody(qvr::mail::ReportFields(burner, SystemReport.toStdString(), message.toStdString()));
   const std::string url = qvr::mail::ReportUrl(Endpoints, burner);
-  if (Poster)
-    Poster(url, body);
-  else
-    PostReportAndShowAnswer(Texts, url, body);
-  close();
+  sending_ = true;
+  ButtonSend->setEnabled(false);
+  LabelSendStatus->setText(Texts.GetLangText(kBugSection, 11));
+  LabelSendStatus->show();
+  TPoster poster = Poster ? Poster : [](const std::string& u, const std::string& b) { return qvr::mail::PostForm(u, b); };
+  auto result = std::make_shared<qvr::mail::TPostResult>();
+  QThread* worker = QThread::create([poster, url, body, result] { *result = poster(url, body); });
+  // The window may be closed meanwhile; the answer then has nobody to go to.
+  QPointer<TFormReportBugs> self(this);
+  connect(worker, &QThread::finished, worker, [self, result, url] {
+    if (self) self->SendFinished(*result, url);
+  });
+  connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+  worker->start();
 }
 
-void PostReportAndShowAnswer(const qvr::lang::TLanguage& texts, const std::string& url, const std::string& body) {
-  auto* browser = new TFormBrowser(texts);
-  browser->show();
-  auto result = std::make_shared<qvr::mail::TPostResult>();
-  QThread* worker = QThread::create([url, body, result] { *result = qvr::mail::PostForm(url, body); });
-  QObject::connect(worker, &QThread::finished, browser, [browser, result, url] {
-    const QUrl address(QString::fromStdString(url));
-    if (!result->Page.empty())
-      browser->ShowPage(QString::fromUtf8(result->Page.data(), static_cast<qsizetype>(result->Page.size())), address);
-    if (!result->Ok) browser->setWindowTitle(QString::fromStdString(result->Error));
-  });
-  QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-  worker->start();
+void TFormReportBugs::SendFinished(const qvr::mail::TPostResult& result, const std::string& url) {
+  sending_ = false;
+  ButtonSend->setEnabled(true);
+  const QUrl address(QString::fromStdString(url));
+  if (result.Ok) {
+    const QString page = QString::fromUtf8(result.Page.data(), static_cast<qsizetype>(result.Page.size()));
+    if (ShowAnswer) {
+      ShowAnswer(page, address);
+    } else {
+      auto* browser = new TFormBrowser(Texts);
+      browser->show();
+      browser->ShowPage(page, address);
+    }
+    close();
+    return;
+  }
+  // Nothing is lost: the text stays, and the user can try again or keep it in a file.
+  const QString reason = QString::fromStdString(result.Error);
+  const QString host = address.host().isEmpty() ? QString::fromStdString(url) : address.host();
+  LabelSendStatus->setText(Texts.GetLangTextReplace(kBugSection, result.HttpStatus == 0 ? 12 : 13,
+                                                    {QStringLiteral("<#server>=") + host,
+                                                     QStringLiteral("<#error>=") + reason}));
+  LabelSendStatus->show();
+  ButtonSend->setText(Texts.GetLangText(kBugSection, 14));
+  ButtonSave->show();
+}
+
+QString TFormReportBugs::ReportText() const {
+  return MemoDescription->toPlainText() + QStringLiteral("\n\n") + MemoSystemInfo->toPlainText() + '\n';
+}
+
+bool TFormReportBugs::SaveToFile() {
+  const QString path = AskSaveFile ? AskSaveFile()
+                                   : QFileDialog::getSaveFileName(this, ButtonSave->text(),
+                                                                  QStringLiteral("quorvella-report.txt"));
+  if (path.isEmpty()) return false;
+  QSaveFile file(path);
+  const bool saved = file.open(QIODevice::WriteOnly) && file.write(ReportText().toUtf8()) >= 0 && file.commit();
+  LabelSendStatus->setText(Texts.GetLangTextReplace(kBugSection, saved ? 16 : 17, {QStringLiteral("<#file>=") + path}));
+  LabelSendStatus->show();
+  return saved;
 }

@@ -8,16 +8,19 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFormSystemReport::TFormSystemReport(const QString& report, QWidget* parent) : QDialog(parent), Report(report) {
+#include "language/language.h"
+
+TFormSystemReport::TFormSystemReport(const qvr::lang::TLanguage& texts, const QString& report, QWidget* parent)
+    : QDialog(parent), Report(report) {
   setObjectName(QStringLiteral("FormSystemReport"));
-  setWindowTitle(QStringLiteral("System information"));
+  setWindowTitle(texts.GetLangText(2, 93));
   Memo = new QPlainTextEdit(this);
   Memo->setObjectName(QStringLiteral("MemoSystemReport"));
   Memo->setReadOnly(true);
   Memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   Memo->setPlainText(QString(report).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-  QPushButton* copy = buttons->addButton(QStringLiteral("Copy"), QDialogButtonBox::ActionRole);
+  QPushButton* copy = buttons->addButton(texts.GetLangText(2, 95), QDialogButtonBox::ActionRole);
   copy->setObjectName(QStringLiteral("ButtonCopy"));
   connect(copy, &QPushButton::clicked, this, &TFormSystemReport::CopyReport);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

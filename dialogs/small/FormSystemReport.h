@@ -4,10 +4,15 @@
 
 class QPlainTextEdit;
 
+namespace qvr::lang {
+class TLanguage;
+}
+
 class TFormSystemReport : public QDialog {
   Q_OBJECT
  public:
-  explicit TFormSystemReport(const QString& report, QWidget* parent = nullptr);
+  // The title and the Copy button speak the current language of `texts`.
+  TFormSystemReport(const qvr::lang::TLanguage& texts, const QString& report, QWidget* parent = nullptr);
   // Puts the report on the clipboard with this system's line ends.
   void CopyReport();
 

@@ -308,6 +308,31 @@ class AudioBurnWindowTest : public QObject {
     QCOMPARE(burner.GetDriveLetter(), 'D');
   }
 
+  // A job that stops before the burn leaves no progress text behind in the
+  // status bar: the user's stop says ready, a failed conversion says so.
+  void everyStopResetsTheStatusBar_data() {
+    QTest::addColumn<bool>("fake");
+    QTest::newRow("a file that is no audio") << true;
+    QTest::newRow("the user's abort") << false;
+  }
+  void everyStopResetsTheStatusBar() {
+    QFETCH(bool, fake);
+    Insert("cd-r");
+    WriteWave(src_ + "real.wav", fake ? 1 : 400, 440);
+    QFile text(src_ + "fake.mp3");
+    QVERIFY(text.open(QIODevice::WriteOnly) && text.write(QByteArray(4096, 'x')) > 0);
+    text.close();
+    window_->AddPathList(fake ? QStringList{src_ + "fake.mp3", src_ + "real.wav"} : QStringList{src_ + "real.wav"}, true);
+    window_->ActionBurnAudioExecute();
+    QVERIFY(window_->ProgressWindow());
+    // What the progress window's tick shows while the files are converted.
+    window_->SetStatusText(window_->GetLangTextReplace(10, 11, {"<#value>=3"}));
+    if (!fake) window_->ProgressWindow()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(window_->AudioBurn()->Workflow().state() == qvr::app::TAudioBurnWorkflow::State::kIdle,
+                             60000);
+    QCOMPARE(window_->StatusPanelText(2), window_->GetLangText(10, fake ? 13 : 0));
+  }
+
   void aDvdStopsTheJobBeforeAnythingIsDecoded() {
     Insert("dvd+r");
     WriteWave(src_ + "one.wav", 1, 440);

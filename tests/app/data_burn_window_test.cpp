@@ -5,11 +5,15 @@
 // pycdlib and compared with the sources byte for byte.
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -365,20 +369,95 @@ class DataBurnWindowTest : public QObject {
     QVERIFY(!Log().contains(Head(11, 17)));
   }
 
-  void unreadableFileIsSkippedAndTheRestWritten() {
+  void unreadableFilesAreNamedBeforeWriting_data() {
+    QTest::addColumn<bool>("burn_without");
+    QTest::newRow("burn without them") << true;
+    QTest::newRow("cancel") << false;
+  }
+  // Files that cannot be read are listed with the system's reason before
+  // anything is written; the user burns without them or cancels, and a disc
+  // that misses files never ends as a plain success.
+  void unreadableFilesAreNamedBeforeWriting() {
+    QFETCH(bool, burn_without);
     Insert("dvd+r");
     const QString tree = MakeTree("skip");
     window_->AddQueuePath(tree);
-    const QString locked = tree + "/what?.txt";
-    window_->DataBurn()->SourceReadable = [locked](const std::string& path) {
-      return QString::fromStdString(path) != locked;
+    const QString locked = tree + "/what?.txt", gone = tree + "/deep/empty.txt";
+    window_->DataBurn()->SourceError = [&](const std::string& path) {
+      const QString name = QString::fromStdString(path);
+      return name == locked ? EACCES : name == gone ? ENOENT : 0;
     };
+    yes_no_answer_ = burn_without;
     Burn();
-    QVERIFY2(WaitForLog(18), qPrintable(Log().right(2000)));
-    QVERIFY(Log().contains(Text(11, 19).replace("<#filename>", locked.toHtmlEscaped()).replace("\"", "&quot;")) ||
-            Log().contains(locked.toHtmlEscaped()));
+    QCOMPARE(yes_no_.size(), 1);
+    for (const QString& part : QStringList{locked + ": " + Text(11, 111), gone + ": " + Text(11, 112)})
+      QVERIFY2(yes_no_.first().contains(part), qPrintable(yes_no_.first()));
+    QVERIFY(Log().mid(mark_).contains(Text(11, 111)) && Log().mid(mark_).contains(Text(11, 112)));
+    QVERIFY(!Log().contains(Head(11, 19)));
+    if (!burn_without) {
+      QVERIFY(Log().mid(mark_).contains(Text(11, 119)));
+      QVERIFY(!window_->ProgressWindowExists());
+      const TDiscFacts facts = window_->DrivePanel()->ReadDiscFacts();
+      QCOMPARE(facts.FreeBlocks, facts.Capacity);
+      return;
+    }
+    QVERIFY2(WaitForLog(116), qPrintable(Log().right(2000)));
+    const QString end = Log().mid(mark_);
+    QVERIFY(end.contains(Text(11, 116).replace("<#files>", "2")));
+    QVERIFY(!end.contains(Text(11, 18) + "<br>"));
+    QVERIFY(end.contains(Text(11, 118).replace("<#filename>", locked.toHtmlEscaped()).replace("\"", "&quot;")) ||
+            end.contains(Text(11, 118).replace("<#filename>", locked.toHtmlEscaped())));
+    QCOMPARE(window_->StatusPanelText(2), Text(11, 116).replace("<#files>", "2"));
     QFile::remove(locked);
+    QFile::remove(gone);
     CompareImageWithTree(ExportIso(), tree);
+  }
+
+  // The same with a real file of mode 000, read as an ordinary user (the
+  // test runs again under scripts/run-unprivileged when started as root).
+  void modeZeroFileAsAnOrdinaryUser() {
+    if (::geteuid() == 0) QSKIP("root reads files of mode 000; run as an ordinary user");
+    Insert("cd-r");
+    const QString tree = MakeTree("private");
+    const QString secret = MakeFile("private/secret.txt", "not for others\n");
+    QVERIFY(QFile::setPermissions(secret, {}));
+    window_->AddQueuePath(tree);
+    Burn();
+    QCOMPARE(yes_no_.size(), 1);
+    QVERIFY2(yes_no_.first().contains(secret + ": " + Text(11, 111)), qPrintable(yes_no_.first()));
+    QVERIFY2(WaitForLog(116), qPrintable(Log().right(2000)));
+    QVERIFY(Log().mid(mark_).contains(Text(11, 116).replace("<#files>", "1")));
+    QVERIFY(!Log().mid(mark_).contains(Text(11, 18) + "<br>"));
+    QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::remove(secret);
+    CompareImageWithTree(ExportIso(), tree);
+  }
+
+  // Joliet and Rock Ridge switched in the settings count from the very next
+  // job: the image is laid out with the settings the job started with.
+  void switchedFileSystemsReachTheFirstJob_data() {
+    QTest::addColumn<bool>("build");
+    QTest::newRow("Burn Data") << false;
+    QTest::newRow("Save ISO") << true;
+  }
+  void switchedFileSystemsReachTheFirstJob() {
+    QFETCH(bool, build);
+    window_->AddQueuePath(MakeFile("settings/one.txt", "one"));
+    qvr::config::TQvrSettings& settings = window_->Settings();
+    settings.JolietFileSystem = !settings.JolietFileSystem;
+    settings.RockRidge = !settings.RockRidge;
+    Mark();
+    if (build) {
+      file_answer_ = dir_.path() + "/settings.iso";
+      window_->ActionSaveISOExecute();
+    } else {
+      Insert("cd-rw");
+      Burn();
+    }
+    QVERIFY2(WaitForLog(build ? 90 : 18), qPrintable(Log().mid(mark_)));
+    QVERIFY(!Log().mid(mark_).contains(Head(11, build ? 89 : 17)));
+    QCOMPARE(window_->DataBurner()->JolietFileSystem, settings.JolietFileSystem);
+    QCOMPARE(window_->DataBurner()->RockRidge, settings.RockRidge);
   }
 
   void secondSessionWithTheFirstImported() {
@@ -463,6 +542,73 @@ class DataBurnWindowTest : public QObject {
     if (!during_verify) QVERIFY(Log().contains(Head(11, 17)));
   }
 
+  // The disc goes while it is being written: the progress window stays with
+  // what happened and what to do until the user closes it, and the log keeps
+  // the drive's raw report beside the sentence.
+  void discRemovedWhileWritingIsExplained() {
+    Insert("cd-r");
+    const QString big = MakeFile("removed/big.bin", NoiseBytes(1 << 20, 13));
+    QVERIFY(QFile::resize(big, qint64(300) << 20));
+    window_->AddQueuePath(src_ + "/removed");
+    Burn();
+    QPointer<TFormBurnInProgress> progress = window_->ProgressWindow();
+    QVERIFY(progress);
+    QTRY_VERIFY_WITH_TIMEOUT(window_->DataBurner()->GetWrittenSectors() > 0, kJobMs);
+    std::string error;
+    QVERIFY2(Drive().AddFault("remove", &error), error.c_str());
+    QVERIFY2(WaitForLog(17), qPrintable(Log().right(2000)));
+    QTest::qWait(300);
+    const QString sentence = Text(11, 120).replace("<#medium>", window_->DrivePanel()->CurrentMediumName());
+    QVERIFY2(Log().mid(mark_).contains(sentence.toHtmlEscaped()), qPrintable(Log().right(2000)));
+    QVERIFY2(Log().mid(mark_).contains("(3A/0"), qPrintable(Log().right(2000)));  // the raw sense beside it
+    QVERIFY(progress && progress->isVisible() && progress->ShowingOutcome());
+    QVERIFY(!window_->isVisible());
+    auto* outcome = progress->findChild<QLabel*>("LabelOutcome");
+    QVERIFY(outcome->isVisible() && outcome->text().contains(sentence));
+    auto* close = progress->findChild<QPushButton*>("ButtonAbort");
+    QCOMPARE(close->text(), Text(12, 53));
+    close->click();  // asks nothing
+    QVERIFY(yes_no_.isEmpty());
+    QTRY_VERIFY(!progress);
+    QVERIFY(window_->isVisible());
+    Drive().ClearFaults();
+  }
+
+  // A process that dies while writing leaves its job record behind; the next
+  // start says what the disc probably holds once that disc is in the drive,
+  // and offers the disc information.
+  void interruptedBurnIsToldWhenTheDiscIsNextSeen() {
+    Insert("cd-r");
+    const QString big = MakeFile("killed/big.bin", NoiseBytes(1 << 20, 14));
+    QVERIFY(QFile::resize(big, qint64(200) << 20));
+    window_->AddQueuePath(src_ + "/killed");
+    const QString record = window_->ProgramFolder() + "running-job.json";
+    Burn();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), kJobMs);
+    QFile file(record);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray left = file.readAll();  // what a killed process leaves
+    file.close();
+    QVERIFY2(WaitForLog(18), qPrintable(Log().right(2000)));
+    QVERIFY(!QFileInfo::exists(record));  // a job that ended leaves none
+
+    cleanup();
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(left) == left.size());
+    file.close();
+    Drive().Eject();
+    init();
+    QTest::qWait(200);
+    QVERIFY(yes_no_.isEmpty());  // no disc yet: nothing to show
+    Insert("cd-r");
+    window_->MediumWatcher()->Poll();
+    QTRY_COMPARE(yes_no_.size(), 1);
+    const QString& told = yes_no_.first();
+    for (const QString& part : QStringList{Text(11, 131), big, Text(11, 138).left(20)})
+      QVERIFY2(told.contains(part), qPrintable(told));
+    QVERIFY(window_->DrivePanel()->DiscInfoWindow() && window_->DrivePanel()->DiscInfoWindow()->isVisible());
+    QVERIFY(!QFileInfo::exists(record));  // told once
+  }
+
   void verificationNamesACorruptedFile() {
     Insert("dvd+rw");
     const QString tree = MakeTree("verify");
@@ -499,9 +645,9 @@ class DataBurnWindowTest : public QObject {
     window_->AddQueuePath(src_ + "/refused");
     const int burns = window_->Settings().DataBurnCount;
     // The file goes after the engine took it and before it is read.
-    window_->DataBurn()->SourceReadable = [gone](const std::string& path) {
+    window_->DataBurn()->SourceError = [gone](const std::string& path) {
       if (QString::fromStdString(path) == gone) QFile::remove(gone);
-      return true;
+      return 0;
     };
     Burn();
     QVERIFY2(Log().contains(Text(11, 45)), qPrintable(Log().right(2000)));

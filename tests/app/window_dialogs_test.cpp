@@ -104,4 +104,21 @@ TEST_F(WindowDialogsTest, PrintListOfTheCompilationAndTheSystemReport) {
   Stop(window);
 }
 
+// The system report speaks the chosen language: its title and its Copy button.
+TEST_F(WindowDialogsTest, SystemReportFollowsTheLanguage) {
+  auto window = Start();
+  for (const char* language : {"ARABIC", "GERMAN", "Japanese"}) {
+    window->SetLanguage(QString::fromLatin1(language), false);
+    TWindowDialogs dialogs(*window);
+    TFormSystemReport* report = dialogs.ShowSystemReport();
+    EXPECT_EQ(report->windowTitle(), window->GetLangText(2, 93)) << language;
+    EXPECT_NE(report->windowTitle(), "System report") << language;
+    auto* copy = report->findChild<QPushButton*>("ButtonCopy");
+    EXPECT_EQ(copy->text(), window->GetLangText(2, 95)) << language;
+    EXPECT_NE(copy->text(), "Copy") << language;
+    delete report;
+  }
+  Stop(window);
+}
+
 }  // namespace

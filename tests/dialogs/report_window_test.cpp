@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <mutex>
 
 #include "language/language.h"
@@ -46,7 +48,16 @@ class ReportWindowTest : public ::testing::Test {
   }
   TFormReportBugs* Open(TReportMode mode) {
     auto* form = new TFormReportBugs(texts_, mode, kReport, endpoints_);
-    form->Poster = [this](const std::string& url, const std::string& body) { posts_.push_back({url, body}); };
+    form->Poster = [this](const std::string& url, const std::string& body) {
+      std::lock_guard lock(posts_mutex_);
+      posts_.push_back({url, body});
+      qvr::mail::TPostResult ok;
+      ok.Ok = true;
+      ok.HttpStatus = 200;
+      ok.Page = "<html>thanks</html>";
+      return ok;
+    };
+    form->ShowAnswer = [this](const QString& html, const QUrl&) { answers_.append(html); };
     form->ShowMessage = [this](const QString& text) { messages_.append(text); };
     form->show();
     return form;
@@ -54,8 +65,17 @@ class ReportWindowTest : public ::testing::Test {
   qvr::storage::TFileStorage storage_;
   TLanguage texts_{storage_, QStringLiteral("/nonexistent/")};
   qvr::mail::TReportEndpoints endpoints_;
+  // Runs the event loop until the window has its answer.
+  static bool WaitForAnswer(TFormReportBugs* form) {
+    QElapsedTimer timer;
+    timer.start();
+    while (form->Sending() && timer.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::processEvents();
+    return !form->Sending();
+  }
+  std::mutex posts_mutex_;
   std::vector<std::pair<std::string, std::string>> posts_;
-  QStringList messages_;
+  QStringList messages_, answers_;
 };
 
 TEST_F(ReportWindowTest, BugReportNeedsARealDescription) {
@@ -77,6 +97,7 @@ TEST_F(ReportWindowTest, BugReportNeedsARealDescription) {
 
   description->setPlainText(QStringLiteral("a&b=c\nd"));
   form->findChild<QPushButton*>("ButtonSend")->click();
+  ASSERT_TRUE(WaitForAnswer(form));
   ASSERT_EQ(posts_.size(), 1u);
   EXPECT_EQ(posts_[0].first, "http://127.0.0.1:1/bugs/dynamic/common/cgi-bin/d.exe");
   EXPECT_EQ(posts_[0].second,
@@ -92,7 +113,9 @@ TEST_F(ReportWindowTest, BurnerReportSendsWithoutChecks) {
   EXPECT_EQ(form->findChild<QLabel*>("LabelOnlyEnglish")->text(), "Write only in ENGLISH please !!!");
   EXPECT_EQ(form->size(), QSize(592, 446));
   form->Send();
+  ASSERT_TRUE(WaitForAnswer(form));
   EXPECT_TRUE(messages_.isEmpty());
+  EXPECT_EQ(answers_, QStringList{"<html>thanks</html>"});
   ASSERT_EQ(posts_.size(), 1u);
   EXPECT_EQ(posts_[0].first, "http://127.0.0.1:2/dynamic/common/cgi-bin/d.exe");
   EXPECT_EQ(posts_[0].second.rfind("htm=cdburners%5cform_ok2.htm&cache_info=QuorvellaVersion%3d0.1.0", 0), 0u);
@@ -134,6 +157,53 @@ TEST_F(ReportWindowTest, AnswerPageOpensInTheBrowserWindow) {
   EXPECT_EQ(browser->windowTitle(), "Report received");
   std::lock_guard lock(mutex);
   EXPECT_TRUE(received.ends_with("&cache_message=Caf%c3%a9+%5c+ok")) << received;
+}
+
+// No server answers: the typed report stays, the window says in words that
+// there is no connection, and offers to try again or to keep the report in a file.
+TEST_F(ReportWindowTest, UnsentReportIsKeptWithTryAgainAndSave) {
+  auto* form = new TFormReportBugs(texts_, TReportMode::Bug, kReport, endpoints_);  // nothing listens on port 1
+  form->ShowAnswer = [this](const QString& html, const QUrl&) { answers_.append(html); };
+  form->show();
+  auto* description = form->findChild<QPlainTextEdit*>("MemoDescription");
+  description->setPlainText(QStringLiteral("The burn stops at 42 %"));
+  auto* send = form->findChild<QPushButton*>("ButtonSend");
+  send->click();
+  ASSERT_TRUE(WaitForAnswer(form));
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(description->toPlainText(), "The burn stops at 42 %");
+  const QString status = form->findChild<QLabel*>("LabelSendStatus")->text();
+  EXPECT_TRUE(status.startsWith("The report could not be sent: there is no connection to 127.0.0.1 (")) << status.toStdString();
+  EXPECT_EQ(send->text(), "Try again");
+  auto* save = form->findChild<QPushButton*>("ButtonSave");
+  EXPECT_TRUE(save->isVisible());
+  EXPECT_TRUE(answers_.isEmpty());
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath("report.txt");
+  form->AskSaveFile = [path] { return path; };
+  save->click();
+  QFile saved(path);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(saved.readAll());
+  EXPECT_TRUE(text.startsWith("The burn stops at 42 %\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("DeviceBufferSize=2048")) << text.toStdString();
+  EXPECT_TRUE(form->findChild<QLabel*>("LabelSendStatus")->text().contains(path));
+  form->AskSaveFile = [] { return QString(); };
+  EXPECT_FALSE(form->SaveToFile());  // cancelled: nothing written
+
+  // The connection is back: trying again sends the same text and closes the window.
+  form->Poster = [](const std::string&, const std::string& body) {
+    qvr::mail::TPostResult ok;
+    ok.Ok = body.ends_with("cache_message=The+burn+stops+at+42+%25");
+    ok.HttpStatus = ok.Ok ? 200 : 400;
+    ok.Page = "received";
+    return ok;
+  };
+  send->click();
+  ASSERT_TRUE(WaitForAnswer(form));
+  EXPECT_EQ(answers_, QStringList{"received"});
+  EXPECT_FALSE(form->isVisible());
 }
 
 TEST(ReportSettings, DefaultsAndOverrides) {

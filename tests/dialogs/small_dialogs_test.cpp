@@ -198,7 +198,7 @@ class SmallDialogsTest : public QObject {
   // The report is shown and copied with this system's line ends, whole.
   void systemReportCopy() {
     const QString report = "QuorvellaVersion=0.1.0.0\r\nReadCDR=YES\r\nDeviceBufferSize=0";
-    TFormSystemReport window(report);
+    TFormSystemReport window(*texts_, report);
     window.findChild<QPushButton*>("ButtonCopy")->click();
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("QuorvellaVersion=0.1.0.0\nReadCDR=YES\nDeviceBufferSize=0"));
     if (const QString out = qEnvironmentVariable("QVR_SCREENSHOT_DIR"); !out.isEmpty()) {

@@ -70,6 +70,8 @@ void TDrivePanel::InitDataBurner() {
     burner_->OnEraseDone = [this](const void*, uint8_t, bool failed) { EraseDone(failed); };
     if (BurnerCreated) BurnerCreated(*burner_);
     form_.SetDataBurner(burner_.get());
+    // Once the window runs: a job the previous process did not finish is told about.
+    QTimer::singleShot(0, this, &TDrivePanel::TellAboutInterruptedJob);
     if (!burner_->InitializeDevices(!config.UseInternalPassThrough)) {
       if (!config.UseInternalPassThrough) form_.ShowHelpLink(QStringLiteral("externalaspinotfound"), 0);
       return;
@@ -288,6 +290,7 @@ bool TDrivePanel::StartEraseDisc(bool quick) {
     if (!error.isEmpty()) form_.LogMessage(form_.GetLangTextReplace(11, 42, {"<#error>=" + error.toHtmlEscaped()}));
     return false;
   }
+  JobRecord().Begin(NewJobRecord(QStringLiteral("erase")));
   TDataJob job;
   job.QuickErase = quick;
   TFormBurnInProgress* window =
@@ -363,6 +366,20 @@ void TDrivePanel::MediumChanged() {
   form_.RefreshDiscSpace();
   form_.UpdateCaption();
   if (disc_info_ && disc_info_->isVisible()) disc_info_->RefreshQuietly();
+  if (interrupted_job_pending_) TellAboutInterruptedJob();
+}
+
+void TDrivePanel::TellAboutInterruptedJob() {
+  if (!burner_ || form_.ProgressWindowExists()) return;
+  const std::optional<TJobRecord> record = JobRecord().LeftOver();
+  if (!record) return;
+  // What the disc holds can be shown once it is in the drive; until then the record waits.
+  interrupted_job_pending_ = !burner_->IsUnitReady();
+  if (interrupted_job_pending_) return;
+  JobRecord().Forget();
+  const QString text = InterruptedJobText(form_.LanguageTexts(), *record);
+  form_.LogMessage(text.section('\n', 0, 0).toHtmlEscaped());
+  if (form_.AskYesNo(form_.GetLangText(0, 0), text)) ShowDiscInfo();
 }
 
 // ---- Holding the drive during a job ----
@@ -388,6 +405,23 @@ bool TDrivePanel::AcquireDrive() {
   return false;
 }
 
-void TDrivePanel::ReleaseDrive() { access_->Release(); }
+void TDrivePanel::ReleaseDrive() {
+  access_->Release();
+  if (job_record_) job_record_->End();
+}
+
+TJobRecorder& TDrivePanel::JobRecord() {
+  if (!job_record_) job_record_ = std::make_unique<TJobRecorder>(form_.ProgramFolder(), this);
+  return *job_record_;
+}
+
+TJobRecord TDrivePanel::NewJobRecord(const QString& kind) const {
+  TJobRecord record;
+  record.Kind = kind;
+  record.Drive = QString::fromStdString(form_.Settings().DriveName);
+  record.Medium = CurrentMediumName();
+  record.CloseDisc = form_.Settings().CloseDisc;
+  return record;
+}
 
 }  // namespace qvr::app

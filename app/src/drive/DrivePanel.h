@@ -13,6 +13,7 @@
 
 #include "discinfo/FormDiscInfo.h"
 #include "discinfo/disc_facts.h"
+#include "jobs/job_record.h"
 
 class QComboBox;
 class QTimer;
@@ -69,6 +70,9 @@ class TDrivePanel : public QObject {
   TDiscFacts ReadDiscFacts() const;
   // A medium arrived in or left the selected drive.
   void MediumChanged();
+  // A job record left by a process that died during a job: says what the disc
+  // probably holds and offers the disc information, once a disc is in the drive.
+  void TellAboutInterruptedJob();
 
   // Runs `job` (a burner call that waits for the image cache to fill) on a helper thread while
   // the window keeps painting; the burner's events wait until it has returned.
@@ -76,7 +80,12 @@ class TDrivePanel : public QObject {
 
   // Holds the drive for a job (exclusive open, mount check); false with the message logged.
   bool AcquireDrive();
+  // Gives the drive back; the job's record ends with it.
   void ReleaseDrive();
+  // The record of the job writing to the drive, kept in the program folder.
+  TJobRecorder& JobRecord();
+  // The record a job begins with: the drive, the medium and the close-disc setting.
+  TJobRecord NewJobRecord(const QString& kind) const;
 
  private:
   void EraseDone(bool failed);
@@ -94,6 +103,8 @@ class TDrivePanel : public QObject {
   QPointer<TFormDiscInfo> disc_info_;
   bool holding_events_ = false;
   std::vector<std::function<void()>> held_events_;
+  std::unique_ptr<TJobRecorder> job_record_;
+  bool interrupted_job_pending_ = false;
 };
 
 }  // namespace qvr::app

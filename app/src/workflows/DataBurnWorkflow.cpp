@@ -3,9 +3,6 @@
 #include "report/FormReportBugs.h"
 #include "window_dialogs.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,6 +21,7 @@
 #include "qvr/data/disc_burner.h"
 #include "qvr/data/engine_status.h"
 #include "workflows/data_progress_source.h"
+#include "workflows/failure_sentence.h"
 
 namespace qvr::app {
 
@@ -44,22 +42,19 @@ TDataBurnWorkflow::TDataBurnWorkflow(TFormMasterQVR& form, TDrivePanel& panel)
   TimerWriteDone->setSingleShot(true);
   TimerWriteDone->setInterval(100);
   connect(TimerWriteDone, &QTimer::timeout, this, &TDataBurnWorkflow::TimerWriteDoneTimer);
-  SourceReadable = [](const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-  };
+  SourceError = SourceOpenError;
 }
 
 void TDataBurnWorkflow::Attach(data::TDiscBurner& burner) {
   burner_ = &burner;
   burner.SetOnAddFile([this](const void*, const std::string* path, const data::FindRecord&, bool& skip) {
     if (!path) return;
-    // A file that cannot be opened now would fail the burn halfway; leave it out.
-    if (SourceReadable(*path)) return;
+    // A file that cannot be opened now would fail the burn halfway; it is left
+    // out and named with its reason before anything is written.
+    const int error = SourceError(*path);
+    if (error == 0) return;
     skip = true;
-    LogText(19, {QStringLiteral("<#filename>=") + QString::fromStdString(*path).toHtmlEscaped()});
+    left_out_.Add(QString::fromStdString(*path), error);
   });
   burner.OnWriteDone = [this](const void*, uint8_t, bool failed) { WriteDone(failed); };
   burner.OnVerifyDone = [this](const void*, uint8_t, int32_t file, bool failed) { VerifyDone(file, failed); };
@@ -83,6 +78,7 @@ void TDataBurnWorkflow::ClosePrograssAndShowMain() {
 
 void TDataBurnWorkflow::StopPreparation() {
   ClosePrograssAndShowMain();
+  form_.SetStatusText(form_.GetLangText(10, 0));
   form_.SetScreenCursor(-1);
   building_image_ = false;
   if (drive_held_) panel_.ReleaseDrive();
@@ -152,7 +148,11 @@ bool TDataBurnWorkflow::PrepareDataBurn(bool build, QString& file) {
   if (!build && !panel_.AcquireDrive()) return building_image_ = false;
   drive_held_ = !build;
 
+  // One snapshot of the settings for the whole job: the image is laid out with
+  // the file systems it is then written with.
+  panel_.ApplyBurnerSettings();
   burner_->ClearAll();
+  left_out_.Clear();
   TDataJob job;
   job.BuildingImage = build;
   TFormBurnInProgress* window = form_.ShowProgressWindow(build ? TProgressMode::ImageBuild : TProgressMode::DataBurn,
@@ -180,6 +180,11 @@ bool TDataBurnWorkflow::PrepareDataBurn(bool build, QString& file) {
     return false;
   }
 
+  if (!AcceptLeftOutFiles()) {
+    LogText(119);
+    StopPreparation();
+    return false;
+  }
   if (burner_->GetDirCount() <= 1 && burner_->GetFileCount() == 0) {
     LogText(5);
     StopPreparation();
@@ -209,7 +214,6 @@ bool TDataBurnWorkflow::PrepareDataBurn(bool build, QString& file) {
     return false;
   }
   form_.SetScreenCursor(-1);
-  panel_.ApplyBurnerSettings();
   // Digests taken while writing serve only a verification; one ticked later
   // in the burn reads the sources instead.
   TFormBurnInProgress* shown = form_.ProgressWindow();
@@ -242,6 +246,7 @@ bool TDataBurnWorkflow::PrepareDataBurn(bool build, QString& file) {
   LogText(26, {QStringLiteral("<#medium>=") + panel_.CurrentMediumName(),
                QStringLiteral("<#speed>=") + panel_.CurrentSpeedText()});
   refusal_error_.clear();
+  BeginJobRecord(QStringLiteral("data"));
   if (!panel_.RunAside([this] { return burner_->BurnImageTree(); })) {
     // The engine's own end-of-job event may be pending; the reason is read before it can take it.
     const QString reason = refusal_error_ = QString::fromStdString(burner_->GetErrorText()).trimmed();
@@ -272,6 +277,22 @@ void TDataBurnWorkflow::HandOver(const TQueueNode* node, data::TDirEntry* dir) {
       ++queue.FileCount;
     }
   }
+}
+
+bool TDataBurnWorkflow::AcceptLeftOutFiles() {
+  if (left_out_.Empty()) return true;
+  for (const QString& line : left_out_.LogLines(form_.LanguageTexts())) form_.LogMessage(line);
+  return form_.AskYesNo(form_.GetLangText(0, 0), left_out_.Question(form_.LanguageTexts()));
+}
+
+void TDataBurnWorkflow::LogLeftOutAtEnd(int kind) {
+  if (left_out_.Empty() || kind == 0) return;
+  const QString count = QStringLiteral("<#files>=%1").arg(left_out_.Count());
+  const QString summary = form_.GetLangTextReplace(11, kind == 1 ? 117 : 116, {count});
+  form_.LogMessage(summary);
+  for (const TLeftOutFile& file : left_out_.Files())
+    LogText(118, {QStringLiteral("<#filename>=") + file.Path.toHtmlEscaped()});
+  form_.SetStatusText(summary);
 }
 
 bool TDataBurnWorkflow::AskOverburn() {
@@ -320,6 +341,7 @@ void TDataBurnWorkflow::StartImageBurn(QString file) {
   panel_.ApplyBurnerSettings();
   refusal_error_.clear();
   const std::string path = QFile::encodeName(file).toStdString();
+  BeginJobRecord(QStringLiteral("image"));
   if (panel_.RunAside([this, &path] { return burner_->BurnImageFile(path); })) {
     Pump();
     if (TFormBurnInProgress* w = form_.ProgressWindow()) w->SetProgress(burner_->GetImageSectors(), 0);
@@ -340,14 +362,37 @@ void TDataBurnWorkflow::StartImageBurn(QString file) {
 
 // ---- Completion ----
 
+void TDataBurnWorkflow::BeginJobRecord(const QString& kind) {
+  TJobRecord record = panel_.NewJobRecord(kind);
+  record.Volume = QString::fromStdString(burner_->VolumeID());
+  record.TotalBytes = qint64(burner_->GetImageSectors()) * 2048;
+  record.Files = kind == QLatin1String("data") ? form_.Compilation().FileCount : 1;
+  if (kind == QLatin1String("image")) {
+    record.LargestFile = image_path_;
+    record.LargestFileBytes = QFileInfo(image_path_).size();
+  }
+  for (const auto& entry : burner_->Tree().Files()) {
+    if (entry->SourcePath.empty() || qint64(entry->Size) <= record.LargestFileBytes) continue;
+    record.LargestFile = QString::fromStdString(entry->SourcePath);
+    record.LargestFileBytes = qint64(entry->Size);
+  }
+  panel_.JobRecord().Begin(record, [this] { return qint64(burner_->GetWrittenSectors()) * 2048; });
+}
+
 void TDataBurnWorkflow::WriteDone(bool failed) {
-  write_error_ = failed ? QString::fromStdString(burner_->GetErrorText()) : QString();
+  write_error_code_ = 0;
+  write_error_ = failed ? QString::fromStdString(burner_->GetErrorText(write_error_code_)) : QString();
   // When the engine refused to start, its reason was read then; what is left now would be an
   // older drive status, not the cause.
-  if (failed && !refusal_error_.isEmpty()) write_error_ = refusal_error_;
+  if (failed && !refusal_error_.isEmpty()) {
+    write_error_ = refusal_error_;
+    write_error_code_ = 0;
+  }
   if (failed && write_error_.trimmed().isEmpty()) write_error_ = QStringLiteral("Unknown/No Error!");
   refusal_error_.clear();
   imported_session_ = 0;
+  // Writing is over; a verification that follows leaves the disc as it is.
+  panel_.JobRecord().End();
   TimerWriteDone->start();
 }
 
@@ -368,12 +413,25 @@ void TDataBurnWorkflow::FinishWrite(bool verify, bool eject, bool shutdown) {
   if (!write_error_.isEmpty()) {
     if (drive_held_) panel_.ReleaseDrive();
     drive_held_ = false;
-    ClosePrograssAndShowMain();
     static const int kLog[] = {91, 89, 17}, kStatus[] = {22, 19, 6};
+    const QString line = form_.GetLangTextReplace(11, kLog[kind], {QStringLiteral("<#error>=") + write_error_});
+    // What happened and what to do, with the drive's own report beside it.
+    const QString sentence = FailureSentence(form_.LanguageTexts(), write_error_code_, panel_.CurrentMediumName());
     LogText(kLog[kind], {QStringLiteral("<#error>=") + write_error_.toHtmlEscaped()});
+    if (!sentence.isEmpty()) {
+      form_.LogMessage(QStringLiteral("<b>%1</b>").arg(sentence.toHtmlEscaped()));
+      form_.LogMessage(RawSenseLine(form_.LanguageTexts(), write_error_code_, write_error_).toHtmlEscaped());
+    }
     form_.SetStatusText(form_.GetLangText(10, kStatus[kind]));
     form_.ShowHelpLink(write_error_, 1);
     form_.RefreshDiscSpace();
+    // The window stays with the result until the user has read it; an abort closed it already.
+    if (TFormBurnInProgress* window = form_.ProgressWindow()) {
+      window->ShowOutcome(sentence.isEmpty() ? line : line + "\n\n" + sentence);
+      form_.SetTrayIconNumber(-1, 0);
+    } else {
+      ClosePrograssAndShowMain();
+    }
     return;
   }
   ++config.DataVolumeIncrement;
@@ -381,8 +439,13 @@ void TDataBurnWorkflow::FinishWrite(bool verify, bool eject, bool shutdown) {
   const int code = burner_->GetMediaType();
   config.AdvertisingCategory = code == 12 ? 4 : (code >= 4 && code <= 12) ? 3 : (code >= 13 && code <= 19) ? 6 : 2;
   static const int kLog[] = {92, 90, 18}, kStatus[] = {21, 18, 5};
-  LogText(kLog[kind]);
-  form_.SetStatusText(form_.GetLangText(10, kStatus[kind]));
+  if (left_out_.Empty() || kind == 0) {
+    LogText(kLog[kind]);
+    form_.SetStatusText(form_.GetLangText(10, kStatus[kind]));
+  } else {
+    // Never a plain success for a disc that misses files.
+    LogLeftOutAtEnd(kind);
+  }
   if (!verify || kind != 2) {
     if (drive_held_) panel_.ReleaseDrive();
     drive_held_ = false;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "workflows/left_out_files.h"
+
 class QElapsedTimer;
 class QTimer;
 class TFormMasterQVR;
@@ -45,8 +47,11 @@ class TDataBurnWorkflow : public QObject {
   bool BuildingImageFile() const { return building_image_; }
   bool BurningImageFile() const { return burning_image_; }
   const QString& WriteErrorText() const { return write_error_; }
-  // Whether a source file can be read now; by default it is opened and closed again.
-  std::function<bool(const std::string& path)> SourceReadable;
+  // errno of opening a source file for reading now, 0 when it can be read; by
+  // default it is opened and closed again.
+  std::function<int(const std::string& path)> SourceError;
+  // The files the running or last job leaves out.
+  const TLeftOutFiles& LeftOut() const { return left_out_; }
   // Runs the write completion at once (the one-shot timer calls it).
   void TimerWriteDoneTimer();
 
@@ -54,6 +59,11 @@ class TDataBurnWorkflow : public QObject {
   bool PrepareDataBurn(bool build, QString& file);
   void HandOver(const TQueueNode* node, data::TDirEntry* dir);
   bool AskOverburn();
+  // Names the files that cannot be read and asks whether to go on without them.
+  bool AcceptLeftOutFiles();
+  void LogLeftOutAtEnd(int kind);
+  // Keeps a record of the job in the program folder while it writes.
+  void BeginJobRecord(const QString& kind);
   void StopPreparation();
   void FinishWrite(bool verify, bool eject, bool shutdown);
   void WriteDone(bool failed);
@@ -71,8 +81,10 @@ class TDataBurnWorkflow : public QObject {
   bool burning_image_ = false;
   bool drive_held_ = false;
   QString write_error_;
+  uint32_t write_error_code_ = 0;  // the engine's code of write_error_
   QString refusal_error_;  // the engine's reason when it refused to start
   QString image_path_;
+  TLeftOutFiles left_out_;
   qint64 last_pump_ = 0;
   const QElapsedTimer* pump_clock_ = nullptr;  // set while the tree is handed over
 };

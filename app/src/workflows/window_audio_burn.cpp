@@ -116,6 +116,8 @@ void TWindowAudioBurn::Finished(bool burned, const QString& error) {
   if (window) window->CloseByProgram();
   form_.SetTrayIconNumber(-1, 0);
   if (!burned) {  // stopped before the burn: nothing was written
+    // The progress texts of the conversion must not outlive it.
+    form_.SetStatusText(form_.GetLangText(10, error.isEmpty() ? 0 : 13));
     form_.ShowMainWindow();
     return;
   }

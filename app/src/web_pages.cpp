@@ -1,0 +1,39 @@
+#include "web_pages.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+
+namespace qvr::app {
+
+namespace {
+constexpr const char* kSite = "https://www.quorvella.org";
+}
+
+QString WebPageOf(const QString& action_name) {
+  static const struct {
+    const char* Action;
+    const char* Path;
+  } kPages[] = {
+      {"ActionHome", "/"},           {"ActionDonate", "/donate"}, {"ActionNewsletter", "/newsletter"},
+      {"ActionAbout", "/contact"},   {"ActionUpgrade", "/download"}, {"ActionHelp", "/help"},
+  };
+  for (const auto& page : kPages)
+    if (action_name == QLatin1String(page.Action)) return QLatin1String(kSite) + QLatin1String(page.Path);
+  return {};
+}
+
+QString UserGuidePath(const QString& program_dir) {
+  const QString path =
+      QDir::cleanPath(program_dir + QStringLiteral("/../share/quorvella/guide/index.html"));
+  return QFileInfo(path).isFile() ? path : QString();
+}
+
+QUrl HelpUrl(const QString& program_dir) {
+  const QString guide = UserGuidePath(program_dir);
+  return guide.isEmpty() ? QUrl(WebPageOf(QStringLiteral("ActionHelp"))) : QUrl::fromLocalFile(guide);
+}
+
+bool OpenInBrowser(const QUrl& url) { return url.isValid() && QDesktopServices::openUrl(url); }
+
+}  // namespace qvr::app

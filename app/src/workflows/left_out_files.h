@@ -1,0 +1,46 @@
+#pragma once
+// The source files a data burn or image build leaves out, each with the
+// system's reason, so the user is asked before anything is written and told
+// at the end how many files are missing from the disc and which.
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace qvr::lang {
+class TLanguage;
+}
+
+namespace qvr::app {
+
+struct TLeftOutFile {
+  QString Path;
+  int Error = 0;  // errno of the failed open (0 when the engine gave a reason of its own)
+  QString Reason;  // the engine's own words, used when Error is 0
+};
+
+class TLeftOutFiles {
+ public:
+  void Clear() { files_.clear(); }
+  void Add(QString path, int error, QString reason = {}) { files_.push_back({std::move(path), error, std::move(reason)}); }
+  bool Empty() const { return files_.empty(); }
+  int Count() const { return static_cast<int>(files_.size()); }
+  const std::vector<TLeftOutFile>& Files() const { return files_; }
+
+  // The reason in plain words of the current language: permission denied,
+  // the file no longer exists, an input/output error, or the system's text.
+  static QString ReasonText(const lang::TLanguage& texts, const TLeftOutFile& file);
+  // One log line per file: "Cannot read "PATH": REASON" (HTML-escaped).
+  QStringList LogLines(const lang::TLanguage& texts) const;
+  // The question asked before writing: the files with their reasons (at most
+  // `shown` of them, then how many more) and whether to go on without them.
+  QString Question(const lang::TLanguage& texts, int shown = 15) const;
+
+ private:
+  std::vector<TLeftOutFile> files_;
+};
+
+// errno of opening `path` for reading, 0 when it can be read.
+int SourceOpenError(const std::string& path);
+
+}  // namespace qvr::app
