@@ -54,6 +54,11 @@ std::vector<std::uint8_t> ReadAll(const std::string& path) {
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
 std::vector<std::uint8_t> Padded(std::vector<std::uint8_t> bytes) {
   bytes.resize((bytes.size() + 2351) / 2352 * 2352, 0);
   return bytes;
@@ -595,4 +600,71 @@ TEST_F(OnVirtualRecorder, CdTracksAreReadBackIntoWaveFiles) {
   std::snprintf(expected_line, sizeof expected_line, "%.3f\tD:/Track03.cda\n", Padded(pcm_[2]).size() / 176400.0);
   EXPECT_EQ(Qvr("duration D:/Track03.cda").output, expected_line);
   EXPECT_EQ(Qvr("duration Q:/Track01.cda").output, "-1\tQ:/Track01.cda\n");
+}
+
+// What a file claims about its length is checked before anything is decoded:
+// a rate no CD track is made from, a track or a compilation longer than the
+// disc. Nothing is decoded and the disc stays blank.
+TEST_F(OnVirtualRecorder, AudioNoDiscCouldHoldIsRefusedBeforeDecoding) {
+  Insert("cd-r");
+  const std::string one_hz = (home_ / "one_hz.wav").string();
+  const std::string fast = (home_ / "fast.wav").string();
+  WriteWave(one_hz, std::vector<std::uint8_t>(1 << 20, 0x11), {.channels = 1, .rate = 1});
+  WriteWave(fast, std::vector<std::uint8_t>(40000, 0x11), {.channels = 1, .rate = 800000});
+  // Silence compresses to almost nothing: long playing times in small files.
+  const std::string hours = (home_ / "hours.flac").string();
+  const std::string half = (home_ / "half.flac").string();
+  ASSERT_TRUE(Make("-f lavfi -i anullsrc=r=8000:cl=mono -t 6100 -c:a flac '" + hours + "'"));
+  ASSERT_TRUE(Make("-f lavfi -i anullsrc=r=8000:cl=mono -t 2700 -c:a flac '" + half + "'"));
+  struct Case {
+    std::string args, text;
+  } cases[] = {
+      {"'" + one_hz + "'", "\"" + one_hz + "\" (extension \".wav\", codec pcm_s16le): its sample rate of 1 Hz is outside"},
+      {"'" + fast + "'", "\"" + fast + "\" (extension \".wav\", codec pcm_s16le): its sample rate of 800000 Hz"},
+      {"'" + hours + "'", "\"" + hours + "\" (extension \".flac\", codec flac): it plays 6100.000 s, longer than"},
+      {"'" + half + "' '" + half + "'", "the files play for 90:02 with their pauses, more than the 79:5"},
+  };
+  for (const Case& c : cases) {
+    Result r = Qvr("audio " + c.args);
+    EXPECT_EQ(r.rc, 1) << r.output;
+    EXPECT_NE(r.output.find(c.text), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("decoding"), std::string::npos) << "nothing is decoded\n" << r.output;
+  }
+  EXPECT_NE(Qvr("vdrive status 0").output.find("state: blank"), std::string::npos);
+}
+
+// A file cut short or with a damaged header: its playing time is what it
+// really holds, and burning it is an error naming it before the disc is
+// written.
+TEST_F(OnVirtualRecorder, AudioCutShortIsMeasuredByWhatItHoldsAndNeverBurned) {
+  Insert("cd-r");
+  const std::string aiff = (home_ / "five.aiff").string(), wv = (home_ / "five.wv").string();
+  ASSERT_TRUE(Make("-f lavfi -i sine=f=440:r=44100:d=5 -ac 2 -c:a pcm_s16be '" + aiff + "'"));
+  ASSERT_TRUE(Make("-f lavfi -i sine=f=440:r=44100:d=5 -ac 2 -c:a wavpack '" + wv + "'"));
+  const auto whole = ReadAll(aiff);
+  const std::string head = (home_ / "head.aiff").string(), halved = (home_ / "halved.aiff").string();
+  const std::string flipped = (home_ / "flipped.wv").string();
+  WriteBytes(head, std::vector<std::uint8_t>(whole.begin(), whole.begin() + 1000));
+  WriteBytes(halved, std::vector<std::uint8_t>(whole.begin(), whole.begin() + whole.size() / 2));
+  auto wavpack = ReadAll(wv);
+  ASSERT_EQ(std::string(wavpack.begin(), wavpack.begin() + 4), "wvpk");
+  wavpack[15] ^= 0x01;  // the high byte of the first block's total sample count
+  WriteBytes(flipped, wavpack);
+
+  Result measured = Qvr("duration '" + head + "' '" + halved + "' '" + flipped + "'");
+  EXPECT_EQ(measured.rc, 0) << measured.output;
+  double seconds[3] = {-1, -1, -1};
+  std::istringstream lines(measured.output);
+  for (double& s : seconds) lines >> s, lines.ignore(4096, '\n');
+  EXPECT_LT(seconds[0], 0.1) << measured.output;
+  EXPECT_NEAR(seconds[1], 2.5, 0.05) << measured.output;
+  EXPECT_NEAR(seconds[2], 5.0, 0.05) << measured.output;
+
+  for (const std::string& file : {head, halved, flipped}) {
+    Result r = Qvr("audio '" + file + "'");
+    EXPECT_EQ(r.rc, 1) << r.output;
+    EXPECT_NE(r.output.find("\"" + file + "\""), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("its header states (cut short or damaged)"), std::string::npos) << r.output;
+  }
+  EXPECT_NE(Qvr("vdrive status 0").output.find("state: blank"), std::string::npos);
 }

@@ -169,7 +169,7 @@ TEST(FailedFiles, ADiscBurnGoesOnPastAFileThatFailsOnceWritingBeganAndSaysSo) {
 
 TEST(SenseSentence, SaysWhatHappenedAndWhatToDo) {
   using S = TComponentStatus;
-  // The issue's own sentence, exactly.
+  // The sentence a user sees for the commonest accident, exactly.
   EXPECT_EQ(SenseSentence(0x3A00, S::Writing, MediaCdR),
             "The disc was removed while it was being written; this CD-R is probably unusable.");
   const struct {

@@ -1,6 +1,8 @@
 #include "qvr/audio/decoder/audio_file_decoder.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -46,6 +48,9 @@ class CdConverter {
  public:
   explicit CdConverter(WaveWriter& out) : out_(out) {}
   ~CdConverter() { av_channel_layout_uninit(&in_.layout); }
+
+  // Playing time of the samples taken so far.
+  double seconds() const { return expected_ / kCdRate; }
 
   bool Push(const AVFrame* frame, std::string& error) {
     if (!swr_ || !in_.Matches(frame)) {
@@ -230,6 +235,35 @@ bool OpenCdDrive(TSCSIDevice& drive, const CdaName& name, std::string& error) {
   return true;
 }
 
+// The length the container states for the stream, in seconds; 0 when it
+// states none or only guesses it from the bit rate.
+double HeaderSeconds(const FfmpegSource& src) {
+  const AVStream* st = src.stream();
+  if (st->duration == AV_NOPTS_VALUE || st->duration <= 0) return 0;
+  if (src.format()->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return 0;
+  return static_cast<double>(st->duration) * av_q2d(st->time_base);
+}
+
+std::string SecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", seconds);
+  return text;
+}
+
+// Why the opened stream cannot become a CD track by its sample rate; "" when it can.
+std::string RateProblem(const FfmpegSource& src) {
+  const int rate = src.stream()->codecpar->sample_rate;
+  if (rate >= kMinSourceRate && rate <= kMaxSourceRate) return {};
+  return src.Describe("its sample rate of " + std::to_string(rate) + " Hz is outside " +
+                      std::to_string(kMinSourceRate) + " to " + std::to_string(kMaxSourceRate) +
+                      " Hz; no CD track is made from it");
+}
+
+std::string TooLongText(const FfmpegSource& src, double seconds, double max_seconds) {
+  return src.Describe("it plays " + SecondsText(seconds) + ", longer than the " + SecondsText(max_seconds) +
+                      " a track on this disc can take");
+}
+
 bool Cancelled(const DecodeControl& control) {
   return (control.cancel && control.cancel->load(std::memory_order_relaxed)) ||
          (control.stop && control.stop->load(std::memory_order_relaxed));
@@ -260,6 +294,13 @@ DecodeResult DecodeToWave(const std::string& source, const std::string& wave_pat
     result.error = src.Describe(text);
     return result;
   };
+  // Refused before a byte is written: nothing a file claims may fill the disk.
+  const double max_seconds = control.max_seconds > 0 ? std::min(control.max_seconds, kMaxCdSeconds) : kMaxCdSeconds;
+  if (std::string problem = TrackSourceProblem(source, max_seconds); !problem.empty()) {
+    result.status = DecodeStatus::kBadData;
+    result.error = problem;
+    return result;
+  }
 
   WaveWriter out;
   std::string error;
@@ -308,6 +349,12 @@ DecodeResult DecodeToWave(const std::string& source, const std::string& wave_pat
         av_packet_unref(packet.get());
         return fail(DecodeStatus::kWriteFailed, error);
       }
+      // A header that understates the length does not get to fill the disk.
+      if (converter.seconds() > max_seconds + 1) {
+        av_packet_unref(packet.get());
+        return fail(DecodeStatus::kBadData, "it plays longer than the " + SecondsText(max_seconds) +
+                                                " a track on this disc can take");
+      }
     }
     av_packet_unref(packet.get());
     progress.Update();
@@ -316,6 +363,12 @@ DecodeResult DecodeToWave(const std::string& source, const std::string& wave_pat
   if (!drain() || !converter.Finish(StatedSeconds(src), error)) return fail(DecodeStatus::kWriteFailed, error);
   if (out.data_bytes() == 0) {
     return fail(DecodeStatus::kBadData, bad_packets ? "no packet could be decoded" : "holds no samples");
+  }
+  // A file cut short (or with a damaged header) would burn as a short or
+  // near-empty track and pass for a success.
+  if (const double stated = HeaderSeconds(src); stated > 0 && converter.seconds() < stated - 1.0) {
+    return fail(DecodeStatus::kBadData, "it ends after " + SecondsText(converter.seconds()) + " of the " +
+                                            SecondsText(stated) + " its header states (cut short or damaged)");
   }
   result.frames = out.data_bytes() / kCdFrameBytes;
   if (!out.Finish(error)) return fail(DecodeStatus::kWriteFailed, error);
@@ -326,6 +379,22 @@ DecodeResult DecodeToWave(const std::string& source, const std::string& wave_pat
 
 namespace {
 
+// Whether the file is large enough for the length its header states. PCM
+// needs every byte; compressed lossless audio is never 256 times smaller
+// than its PCM, not even for silence. A file that fails this (truncated, or
+// a damaged header) is measured by the packets it really holds.
+bool HeaderFits(const FfmpegSource& src) {
+  const AVStream* st = src.stream();
+  const AVCodecParameters* par = st->codecpar;
+  const std::int64_t size = src.format()->pb ? avio_size(src.format()->pb) : -1;
+  if (size <= 0) return true;
+  const int pcm_bits = av_get_bits_per_sample(par->codec_id);
+  const double bytes_per_second = par->sample_rate * par->ch_layout.nb_channels * (pcm_bits > 0 ? pcm_bits : 16) / 8.0;
+  const double stated = static_cast<double>(st->duration) * av_q2d(st->time_base);
+  const double needed = (stated - 1.0) * bytes_per_second / (pcm_bits > 0 ? 1.0 : 256.0);
+  return needed <= static_cast<double>(size);
+}
+
 // The playing time of a file, from its container and stream.
 double MeasureDuration(const std::string& path) {
   FfmpegSource src;
@@ -334,7 +403,8 @@ double MeasureDuration(const std::string& path) {
   const AVCodecDescriptor* codec = avcodec_descriptor_get(stream->codecpar->codec_id);
   const bool stated = stream->duration != AV_NOPTS_VALUE && stream->duration > 0;
   double seconds = -1;
-  if (stated && codec && (codec->props & AV_CODEC_PROP_LOSSLESS)) {
+  const bool fits = !stated || HeaderFits(src);
+  if (stated && codec && (codec->props & AV_CODEC_PROP_LOSSLESS) && fits) {
     // Lossless containers state the exact sample count.
     seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
   } else {
@@ -342,8 +412,8 @@ double MeasureDuration(const std::string& path) {
     // only guess from the bit rate: count the packets instead.
     seconds = StatedSeconds(src);
     if (seconds <= 0) seconds = PacketSeconds(src);
-    if (seconds <= 0 && stated) seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
-    if (seconds <= 0 && src.format()->duration != AV_NOPTS_VALUE && src.format()->duration > 0) {
+    if (seconds <= 0 && stated && fits) seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    if (seconds <= 0 && fits && src.format()->duration != AV_NOPTS_VALUE && src.format()->duration > 0) {
       seconds = static_cast<double>(src.format()->duration) / AV_TIME_BASE;
     }
   }
@@ -367,6 +437,18 @@ double GetAudioDuration(const std::string& path) {
   const double seconds = MeasureDuration(path);
   if (key) DurationCache::Remember(*key, seconds);
   return seconds;
+}
+
+std::string TrackSourceProblem(const std::string& path, double max_seconds, double* seconds) {
+  if (seconds) *seconds = -1;
+  if (ParseCdaPath(path)) return {};  // a CD track is a CD track already
+  FfmpegSource src;
+  if (src.Open(path, false) != DecodeStatus::kOk) return {};
+  if (std::string problem = RateProblem(src); !problem.empty()) return problem;
+  const double measured = GetAudioDuration(path);
+  if (seconds) *seconds = measured;
+  if (measured > max_seconds) return TooLongText(src, measured, max_seconds);
+  return {};
 }
 
 AudioTags ReadAudioTags(const std::string& path) {

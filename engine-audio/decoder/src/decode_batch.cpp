@@ -71,6 +71,7 @@ class Batch {
     DecodeControl control;
     control.cancel = control_.cancel;
     control.stop = &stop_;
+    control.max_seconds = control_.max_seconds;
     if (control_.progress) control.progress = [this, index](double share) { Progress(index, share); };
     track.result = DecodeToWave(track.source, track.wave, control);
     if (!track.result.ok()) {

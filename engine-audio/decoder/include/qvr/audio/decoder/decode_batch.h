@@ -25,6 +25,7 @@ struct BatchTrack {
 struct BatchControl {
   const std::atomic<bool>* cancel = nullptr;
   unsigned threads = 0;  // 0: one per core
+  double max_seconds = kMaxCdSeconds;  // the longest track wanted (DecodeControl::max_seconds)
   // Share of source `index` decoded so far (0 to 1); calls are serialised.
   std::function<void(std::size_t index, double share)> progress;
   // Source `index` is finished; called in track order, serialised.
