@@ -311,7 +311,8 @@ TEST_F(QvrDrive, FilesThatCannotBeReadAreNamedAndTheStatusIsThree) {
   ASSERT_EQ(Qvr("vdrive insert 0 cd-r").code, 0);
   WriteFile(src_ / "tree/a.txt", "kept\n");
   fs::create_symlink(src_ / "tree/was-here.txt", src_ / "tree/gone.txt");
-  ToolResult burn = Qvr("burn " + Quote(src_ / "tree"));
+  // Without Rock Ridge a link is followed, so the dangling one is a file that is gone.
+  ToolResult burn = Qvr("burn --no-rock " + Quote(src_ / "tree"));
   EXPECT_EQ(burn.code, 3) << burn.output;
   EXPECT_NE(burn.output.find("1 file left out (cannot be read):\n  " + (src_ / "tree/gone.txt") +
                              ": No such file or directory\n"),
