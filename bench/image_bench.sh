@@ -70,7 +70,7 @@ for tree in small large nested; do
   declare -A secs mem
   for tool in qvr xorriso genisoimage; do
     case $tool in
-      qvr) r=$(measure "$qvr" build-iso --quiet -o "$out" "$work/$tree") ;;
+      qvr) r=$(measure "$qvr" build-iso --quiet --no-rock -o "$out" "$work/$tree") ;;  # the peers write no Rock Ridge either
       xorriso) r=$(measure xorriso -as mkisofs -quiet -J -joliet-long -o "$out" "$work/$tree") ;;
       genisoimage) r=$(measure genisoimage -quiet -J -joliet-long -D -o "$out" "$work/$tree") ;;
     esac

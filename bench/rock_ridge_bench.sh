@@ -33,7 +33,7 @@ import resource, subprocess, sys, time
 qvr, src, out = sys.argv[1:4]
 wall, cpu = {}, {}
 for run in range(9):
-    for name, extra in (('plain', []), ('rock', ['--rock'])):
+    for name, extra in (('plain', ['--no-rock']), ('rock', ['--rock'])):
         r0, start = resource.getrusage(resource.RUSAGE_CHILDREN), time.perf_counter()
         subprocess.run([qvr, 'build-iso', '--quiet', '-o', out] + extra + [src], check=True)
         seconds, r1 = time.perf_counter() - start, resource.getrusage(resource.RUSAGE_CHILDREN)

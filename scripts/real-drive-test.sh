@@ -31,7 +31,7 @@ rig_initramfs "$cache" "$here"
 
 rm -rf "$share"
 mkdir -p "$share/discs"
-echo "QVR=$qvr RIG_SHARE=$share" >"$share/env"
+echo "QVR=$qvr RIG_SHARE=$share RIG_HERE=$here" >"$share/env"
 /usr/bin/python3 "$here/make_trees.py" "$share" || exit 1
 
 trap 'rig_stop_burner' EXIT

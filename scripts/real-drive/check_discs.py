@@ -15,11 +15,11 @@ with open(os.path.join(share, "discs-to-check")) as listed:
     discs = [line.split() for line in listed if line.strip()]
 
 
-def source_files(top):
-    found = {}
+def source_files(top, prefix=""):
+    found = {prefix: None} if prefix else {}
     for folder, dirs, files in os.walk(top):
         rel = os.path.relpath(folder, top)
-        rel = "" if rel == "." else rel + "/"
+        rel = prefix + ("" if rel == "." else rel + "/")
         for d in dirs:
             found[rel + d + "/"] = None
         for f in files:
@@ -48,7 +48,7 @@ def check_pycdlib(image, top):
                 out = io.BytesIO()
                 iso.get_file_from_iso_fp(out, rr_path="/" + rel + f)
                 seen[rel + f] = out.getvalue()
-        expected = source_files(top)
+        expected = source_files(top, os.path.basename(top) + "/")
         if set(seen) != set(expected):
             return "names differ: missing %s, extra %s" % (
                 sorted(set(expected) - set(seen)), sorted(set(seen) - set(expected)))
@@ -67,9 +67,10 @@ def check_xorriso(image, top):
                               "-extract", "/", target], capture_output=True, text=True)
         if run.returncode != 0:
             return "xorriso failed: " + run.stderr[-500:]
-        if set(source_files(target)) != set(source_files(top)):
-            return "names differ"
-        for name, path in source_files(top).items():
+        expected = source_files(top, os.path.basename(top) + "/")
+        if set(source_files(target)) != set(expected):
+            return "names differ: %s" % sorted(set(source_files(target)) ^ set(expected))
+        for name, path in expected.items():
             if path and not filecmp.cmp(path, os.path.join(target, name), shallow=False):
                 return "content of %s differs" % name
         return None

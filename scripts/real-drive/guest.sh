@@ -58,6 +58,15 @@ reload() {
   settle DVD-ROM
 }
 
+# Starts another program that acts once the burn has written BYTES to the
+# disc; returns when it watches.
+watch_burn() {
+  rm -f /tmp/watching
+  /usr/bin/python3 "$RIG_HERE/when_written.py" /tmp/watching "$RIG_SHARE/discs/$1" "$2" "$3" "$4" &
+  local i
+  for i in $(seq 300); do [ -f /tmp/watching ] && return 0; sleep 0.1; done
+}
+
 # The host checks these backing files against these trees afterwards.
 expect_disc() { echo "$1 $2" >>"$RIG_SHARE/discs-to-check"; }
 
@@ -68,8 +77,9 @@ compare_disc() {
   mkdir -p "$point"
   mount -t iso9660 -o ro /dev/sr0 "$point" || return 1
   local ok=0
-  diff -r --no-dereference "$source" "$point" || ok=1
-  diff <(cd "$source" && find . | sort) <(cd "$point" && find . | sort) || ok=1
+  local burned=$point/$(basename "$source")  # the folder itself is on the disc
+  diff -r --no-dereference "$source" "$burned" || ok=1
+  diff <(cd "$source" && find . | sort) <(cd "$burned" && find . | sort) || ok=1
   return $ok
 }
 
@@ -130,18 +140,11 @@ check held-drive-left-blank "the blank was written: $(stat -c %s "$RIG_SHARE/dis
 # While qvr burns, it holds the drive: another exclusive open is refused.
 host_do blank big.img
 settle DVD+R
-qvr burn -d /dev/sr0 --volume-id BIG "$RIG_SHARE/big/" >/tmp/big.out 2>&1 &
-burner=$!
-for i in $(seq 300); do [ "$(stat -c %s "$RIG_SHARE/discs/big.img")" -gt 0 ] && break; sleep 0.1; done
-held=$(/usr/bin/python3 -c '
-import errno, os
-try:
-    os.open("/dev/sr0", os.O_RDONLY | os.O_NONBLOCK | os.O_EXCL)
-    print("opened")
-except OSError as e:
-    print(errno.errorcode[e.errno])')
-wait $burner
+watch_burn big.img 1048576 exclusive /dev/sr0 >/tmp/held.out
+qvr burn -d /dev/sr0 --volume-id BIG "$RIG_SHARE/big/" >/tmp/big.out 2>&1
 status=$?
+wait
+held=$(cat /tmp/held.out)
 cat /tmp/big.out
 check burning-qvr-holds-the-drive "an exclusive open during the burn gave: $held" [ "$held" = EBUSY ]
 check big-burn-completes "exit $status: $(tail -1 /tmp/big.out)" [ $status -eq 0 ]
@@ -172,13 +175,10 @@ check closed-disc-unchanged "the closed disc changed" [ "$(md5sum <"$RIG_SHARE/d
 # a burn that says it completed must have written the whole tree.
 host_do blank torn.img
 settle DVD+R
-qvr burn -d /dev/sr0 --volume-id TORN "$RIG_SHARE/big/" >/tmp/torn.out 2>&1 &
-burner=$!
-for i in $(seq 300); do [ "$(stat -c %s "$RIG_SHARE/discs/torn.img")" -gt 4194304 ] && break; sleep 0.1; done
-sg_raw /dev/sg0 1b 00 00 00 02 00 >/dev/null 2>&1
-echo "tray opened at $(stat -c %s "$RIG_SHARE/discs/torn.img") bytes"
-wait $burner
+watch_burn torn.img 4194304 eject /dev/sg0
+qvr burn -d /dev/sr0 --volume-id TORN "$RIG_SHARE/big/" >/tmp/torn.out 2>&1
 status=$?
+wait
 cat /tmp/torn.out
 if [ $status -eq 0 ]; then
   expect_disc torn.img big

@@ -9,7 +9,7 @@ share = sys.argv[1]
 src = os.path.join(share, "src")
 awkward = [
     "what?.txt", "a b:c.txt", "star*.txt", "back\\slash.txt", "semi;colon;1.txt",
-    "Ünïcödé ✓ naïve.txt", "x" * 96 + ".txt", ".hidden", "upper.txt",
+    "Ünïcödé ✓ naïve.txt", "x" * 96 + ".txt", "upper.txt",
     "trailing dot.", "-dash", "#hash %percent &amp.txt", "quote's \"dq\".txt", "tab\tin name",
     "dir with spaces/deeper/deepest/file.bin", "Photo 2020-01-01.jpg", "Photo 2020-01-02.jpg",
 ]

@@ -249,7 +249,9 @@ TEST(ReproducibleImages, SameFilesGiveTheSameBytesWhateverFolderOrderZoneAndLoca
   const struct {
     std::vector<std::string> options;
     bool fixModes;  // modes are recorded with Rock Ridge: the trees must agree on them
-  } cases[] = {{{"--udf"}, false}, {{"--udf", "--rock"}, true}, {{"--iso9660-1999", "--no-joliet"}, false}};
+  } cases[] = {{{"--no-rock", "--udf"}, false},
+                 {{"--udf", "--rock"}, true},
+                 {{"--no-rock", "--iso9660-1999", "--no-joliet"}, false}};
   for (const auto& c : cases) {
     if (c.fixModes)
       for (const fs::path& root : {one.path() / "src", two.path() / "elsewhere" / "src"}) {

@@ -109,7 +109,7 @@ class AwkwardTree : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new TempDir;
     MakeAwkwardTree(dir_->path() / "src" / "Awkward");
-    const Outcome built = BuildIso({"-o", *dir_ / "awkward.iso", "--udf", "--volume-id", "Awkward Names",
+    const Outcome built = BuildIso({"-o", *dir_ / "awkward.iso", "--udf", "--no-rock", "--volume-id", "Awkward Names",
                                     (dir_->path() / "src" / "Awkward").string()});
     ASSERT_EQ(built.code, 0) << built.err;
   }
@@ -253,7 +253,7 @@ TEST(LargeFile, MoreThanFourGibibytesReadsBackWholeFromIsoAndJoliet) {
   std::string checker = "/usr/bin/env python3 " + Quote(dir / "check.py") + " " + std::to_string(size);
   for (uint64_t at : marks) checker += " " + std::to_string(at);
 
-  const Outcome built = BuildIso({"-o", dir / "big.iso", dir / "src"});
+  const Outcome built = BuildIso({"-o", dir / "big.iso", "--no-rock", dir / "src"});
   ASSERT_EQ(built.code, 0) << built.err;
   for (const char* view : {"src/huge.bin", "SRC/HUGE.BIN"}) {
     const std::string options = view[0] == 'S' ? "--options 'iso9660:!joliet' " : "";
