@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "drive_state.h"
+#include "hex_text.h"
 
 namespace qvr::vdrive {
 
@@ -24,11 +25,7 @@ namespace {
 
 std::string Hex(const std::uint8_t* data, std::size_t n) {
   std::string out;
-  char buf[3];
-  for (std::size_t i = 0; i < n; ++i) {
-    std::snprintf(buf, sizeof buf, "%02x", data[i]);
-    out += buf;
-  }
+  AppendHex(out, data, n);
   return out;
 }
 

@@ -3,20 +3,18 @@
 #include <cstdio>
 #include <sstream>
 
+#include "hex_text.h"
+
 namespace qvr::vdrive {
 
 std::string TraceEntry::Format() const {
-  std::string cdb_hex;
-  char buf[8];
-  for (std::uint8_t b : cdb) {
-    std::snprintf(buf, sizeof buf, "%02x", b);
-    cdb_hex += buf;
-  }
-  std::ostringstream out;
-  std::snprintf(buf, sizeof buf, "%02X", opcode);
-  out << seq << ' ' << buf << ' ' << cdb_hex << ' ' << length << ' ' << direction << ' ' << status << ' '
-      << (status == "CHECK" ? sense.Text() : std::string("-"));
-  return out.str();
+  std::string line = std::to_string(seq) + ' ';
+  AppendHex(line, &opcode, 1, true);
+  line += ' ';
+  AppendHex(line, cdb.data(), cdb.size());
+  line += ' ' + std::to_string(length) + ' ' + direction + ' ' + status + ' ' +
+          (status == "CHECK" ? sense.Text() : std::string("-"));
+  return line;
 }
 
 bool TraceEntry::Parse(const std::string& line, TraceEntry& out) {
