@@ -1,6 +1,7 @@
 #include "drive/medium_watcher.h"
 
 #include <libudev.h>
+#include <unistd.h>
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -28,6 +29,9 @@ TMediumWatcher::TMediumWatcher(TDrivePanel& panel, QObject* parent) : QObject(pa
   TimerPoll->setInterval(2000);
   connect(TimerPoll, &QTimer::timeout, this, [this] { Poll(); });
   udev_ = std::make_unique<Udev>();
+  // Without a running udev daemon the monitor can be made but never hears of
+  // a medium change (containers, rescue systems, the test rig's guest): poll.
+  if (::access("/run/udev/control", F_OK) != 0) return;
   udev_->context = udev_new();
   if (udev_->context) udev_->monitor = udev_monitor_new_from_netlink(udev_->context, "udev");
   if (udev_->monitor && udev_monitor_filter_add_match_subsystem_devtype(udev_->monitor, "block", "disk") == 0 &&
