@@ -81,4 +81,6 @@ isoinfo -J -f -i "$work/home/out.iso" | grep -q '/docs/Long report.txt' || fail 
 # ... and its discs live in the user's data folder, never beside the program.
 [ -d "$work/home/.local/share/Quorvella/vdrive" ] || fail "no vdrive folder in the user's data folder"
 [ ! -e /usr/bin/vdrive ] || fail "the program wrote beside itself"
+# F1 opens the user guide from the disk, so it must come with the package.
+grep -q "Files that cannot be read" /usr/share/quorvella/guide/index.html || fail "the user guide is not installed"
 echo "check-package: $deb installs and runs as the unprivileged user $user"

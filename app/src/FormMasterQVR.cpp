@@ -73,7 +73,6 @@ void TFormMasterQVR::FormCreate() {
   InitAudioBurner();
   ReportMissingLibraries();
 
-  WriteProgramPath();
   SetStatusText(GetLangText(10, 0));
 
   if (FirstRun) RunFirstStartQuestions();
@@ -108,11 +107,6 @@ void TFormMasterQVR::UpdateCaption(const QString& extra) {
   }
   if (!extra.isEmpty()) title += QStringLiteral(" - ") + extra;
   setWindowTitle(title);
-}
-
-void TFormMasterQVR::WriteProgramPath() {
-  QSettings settings(QStringLiteral("Quorvella"), QStringLiteral("Quorvella"));
-  settings.setValue(QStringLiteral("QuorvellaPath"), QCoreApplication::applicationFilePath());
 }
 
 void TFormMasterQVR::RunFirstStartQuestions() {

@@ -327,7 +327,6 @@ class TFormMasterQVR : public QMainWindow {
   void ReadConfigurationFile();
   void RunFirstStartQuestions();
   void InstallTranslationsAndChooseLanguage();
-  void WriteProgramPath();
   void EmptyWorkFiles();
   void FirstShow();
   void AskDonationQuestion();

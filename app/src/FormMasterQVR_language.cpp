@@ -1,5 +1,5 @@
 // The main window's language: switching and the first-start installation.
-#include <QSettings>
+#include <QLabel>
 #include <QTextBrowser>
 
 #include "FormMasterQVR.h"
@@ -8,10 +8,16 @@
 void TFormMasterQVR::SetLanguage(const QString& name, bool save) {
   std::function<void()> save_configuration;
   if (save) save_configuration = [this] { SaveConfiguration(); };
+  const bool ready = StatusPanelText(2) == GetLangText(10, 0);
   Language.SetLanguage(name, save_configuration);
-  QSettings settings(QStringLiteral("Quorvella"), QStringLiteral("Quorvella"));
-  settings.setValue(QStringLiteral("CurrentLanguage"), Language.CurrentLanguagePath());
+  // The language lives in the configuration file (0.4); no second settings file is written.
   ApplyMainWindowCaptions();
+  // The status bar's texts speak the new language too.
+  if (StatusPanels[0]) {
+    StatusPanels[0]->setText(StatusSizeText());
+    StatusPanels[1]->setText(Queue.HasAudio() ? StatusDurationText(Queue.TotalDuration()) : GetLangText(15, 2));
+  }
+  if (ready) SetStatusText(GetLangText(10, 0));
   // ARABIC and HEBREW lay the windows out from right to left.
   ApplyLanguageToApplication(Language.CurrentLanguageName());
   if (EmbeddedWBMemoWarning) AlignLogToLayout(*EmbeddedWBMemoWarning);

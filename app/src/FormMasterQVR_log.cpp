@@ -2,7 +2,6 @@
 // before the first show are collected and written in one piece when the
 // window first appears. Links never navigate inside the log; they open in the
 // user's web browser.
-#include <QDesktopServices>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QTime>
@@ -12,6 +11,7 @@
 #include "progress/FormBurnInProgress.h"
 #include "app_log.h"
 #include "log_text.h"
+#include "web_pages.h"
 
 void TFormMasterQVR::LogMessage(const QString& text, bool no_break, bool with_time) {
   if (text.trimmed().isEmpty()) return;
@@ -46,14 +46,15 @@ void TFormMasterQVR::StartLogDocument() {
   EmbeddedWBMemoWarning->document()->setDocumentMargin(2);
   connect(EmbeddedWBMemoWarning, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
     const QString target = qvr::app::LogLinkTarget(url.toString());
-    if (!target.isEmpty()) QDesktopServices::openUrl(QUrl(qvr::app::WebAddressOf(target)));
+    if (!target.isEmpty()) qvr::app::OpenInBrowser(QUrl(qvr::app::WebAddressOf(target)));
   });
 }
 
 void TFormMasterQVR::ShowHelpLink(const QString& code, int kind) {
   if (code.trimmed().isEmpty()) return;
   const QString address = qvr::app::HelpAddress(code, kind);
-  LogMessage(QStringLiteral("<a href=\"qvrlink://%1\"><strong>%2</strong></a> %3<br>")
+  // The address itself is the link, so it reaches the browser whole.
+  LogMessage(QStringLiteral("<a href=\"%1\"><strong>%2</strong></a> %3<br>")
                  .arg(address.toHtmlEscaped(), GetLangText(11, 67), GetLangText(11, 68)),
              true, false);
 }

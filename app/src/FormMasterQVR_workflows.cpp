@@ -8,6 +8,10 @@
 #include "settings/FormSettings.h"
 #include "window_dialogs.h"
 #include "report/FormReportBugs.h"
+#include "web_pages.h"
+
+#include <QCoreApplication>
+#include <QUrl>
 
 void TFormMasterQVR::ActionBurnExecute() { DataBurnFlow->StartDataBurn(false); }
 void TFormMasterQVR::ActionBurnAudioExecute() { AudioBurnFlow->Start(); }
@@ -32,8 +36,20 @@ void TFormMasterQVR::ActionSettingsExecute() { Dialogs->ShowSettings(TFormSettin
 void TFormMasterQVR::ActionLanguageExecute() { Dialogs->ShowSettings(TFormSettings::kLanguage); }
 void TFormMasterQVR::ActionPrintExecute() { Dialogs->ShowPrint(); }
 void TFormMasterQVR::ActionBugsExecute() { Dialogs->ShowReport(TReportMode::Bug); }
-void TFormMasterQVR::ActionUpgradeExecute() {}
-// Help, home, newsletter, donation and contact pages.
-void TFormMasterQVR::ActionWebPageExecute(const QString&) {}
+// The download page, where a newer version is found.
+void TFormMasterQVR::ActionUpgradeExecute() { qvr::app::OpenInBrowser(QUrl(qvr::app::WebPageOf(QStringLiteral("ActionUpgrade")))); }
+// Help (the user guide installed with the program), home, newsletter, donation
+// and contact pages, in the desktop's browser; then the program steps aside.
+void TFormMasterQVR::ActionWebPageExecute(const QString& action_name) {
+  const QUrl url = action_name == QLatin1String("ActionHelp")
+                       ? qvr::app::HelpUrl(QCoreApplication::applicationDirPath())
+                       : QUrl(qvr::app::WebPageOf(action_name));
+  if (url.isEmpty()) return;
+  if (!qvr::app::OpenInBrowser(url)) {
+    LogMessage(GetLangTextReplace(11, 127, {QStringLiteral("<#address>=") + url.toString().toHtmlEscaped()}));
+    return;
+  }
+  ActionMinimizeExecute();
+}
 // The data burn keeps the session imported from the disc; a new compilation drops it.
 void TFormMasterQVR::ForgetImportedSession() { DataBurnFlow->SetImportedSession(0); }

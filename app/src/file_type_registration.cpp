@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "qvr/platform/program_folder.h"
+
 namespace qvr::app {
 
 namespace {
@@ -47,9 +49,16 @@ bool InstalledSystemWide() {
   return false;
 }
 
+bool MayRegisterFileType(bool home_overridden, bool installed_layout, bool installed_system_wide) {
+  return !home_overridden && !installed_layout && !installed_system_wide;
+}
+
 void RegisterFileType(const QString& executable) {
   // An installed package already carries the desktop entry and the MIME type.
-  if (InstalledSystemWide()) return;
+  if (!MayRegisterFileType(!qEnvironmentVariableIsEmpty("QUORVELLA_HOME"),
+                           platform::IsInstalledLayout(QFileInfo(executable).absolutePath().toStdString()),
+                           InstalledSystemWide()))
+    return;
   const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (data.isEmpty()) return;
   const QString mime_xml = QStringLiteral(

@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace qvr::app {
 
@@ -34,6 +36,13 @@ QUrl HelpUrl(const QString& program_dir) {
   return guide.isEmpty() ? QUrl(WebPageOf(QStringLiteral("ActionHelp"))) : QUrl::fromLocalFile(guide);
 }
 
-bool OpenInBrowser(const QUrl& url) { return url.isValid() && QDesktopServices::openUrl(url); }
+bool OpenInBrowser(const QUrl& url) {
+  if (!url.isValid() || url.isEmpty()) return false;
+  if (QDesktopServices::openUrl(url)) return true;
+  // Platforms without desktop services (offscreen, minimal) still have the
+  // desktop's opener; it is started with the address as its one argument.
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  return !opener.isEmpty() && QProcess::startDetached(opener, {url.toString(QUrl::FullyEncoded)});
+}
 
 }  // namespace qvr::app

@@ -1,6 +1,8 @@
 #include "progress/FormBurnInProgress.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -142,6 +144,9 @@ TFormBurnInProgress::TFormBurnInProgress(const qvr::lang::TLanguage& texts, TPro
   EmbeddedWBMemoLog = new QTextBrowser(this);
   EmbeddedWBMemoLog->setObjectName(QStringLiteral("EmbeddedWBMemoLog"));
   EmbeddedWBMemoLog->setOpenLinks(false);
+  connect(EmbeddedWBMemoLog, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
+    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) QDesktopServices::openUrl(url);
+  });
   EmbeddedWBMemoLog->setContextMenuPolicy(Qt::NoContextMenu);
   AlignLogToLayout(*EmbeddedWBMemoLog);
 

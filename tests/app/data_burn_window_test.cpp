@@ -383,31 +383,31 @@ class DataBurnWindowTest : public QObject {
     const QString tree = MakeTree("skip");
     window_->AddQueuePath(tree);
     const QString locked = tree + "/what?.txt", gone = tree + "/deep/empty.txt";
-    window_->DataBurn()->SourceError = [&](const std::string& path) {
+    window_->DataBurn()->SourceProblem = [&](const std::string& path) {
       const QString name = QString::fromStdString(path);
-      return name == locked ? EACCES : name == gone ? ENOENT : 0;
+      return std::string(name == locked ? "Permission denied" : name == gone ? "No such file or directory" : "");
     };
     yes_no_answer_ = burn_without;
     Burn();
     QCOMPARE(yes_no_.size(), 1);
-    for (const QString& part : QStringList{locked + ": " + Text(11, 111), gone + ": " + Text(11, 112)})
+    for (const QString& part : QStringList{locked + ": Permission denied", gone + ": No such file or directory"})
       QVERIFY2(yes_no_.first().contains(part), qPrintable(yes_no_.first()));
-    QVERIFY(Log().mid(mark_).contains(Text(11, 111)) && Log().mid(mark_).contains(Text(11, 112)));
+    QVERIFY(Log().mid(mark_).contains("Permission denied") && Log().mid(mark_).contains("No such file or directory"));
     QVERIFY(!Log().contains(Head(11, 19)));
     if (!burn_without) {
-      QVERIFY(Log().mid(mark_).contains(Text(11, 119)));
+      QVERIFY(Log().mid(mark_).contains(Text(11, 116)));
       QVERIFY(!window_->ProgressWindowExists());
       const TDiscFacts facts = window_->DrivePanel()->ReadDiscFacts();
       QCOMPARE(facts.FreeBlocks, facts.Capacity);
       return;
     }
-    QVERIFY2(WaitForLog(116), qPrintable(Log().right(2000)));
+    QVERIFY2(WaitForLog(113), qPrintable(Log().right(2000)));
     const QString end = Log().mid(mark_);
-    QVERIFY(end.contains(Text(11, 116).replace("<#files>", "2")));
+    QVERIFY(end.contains(Text(11, 113).replace("<#files>", "2")));
     QVERIFY(!end.contains(Text(11, 18) + "<br>"));
-    QVERIFY(end.contains(Text(11, 118).replace("<#filename>", locked.toHtmlEscaped()).replace("\"", "&quot;")) ||
-            end.contains(Text(11, 118).replace("<#filename>", locked.toHtmlEscaped())));
-    QCOMPARE(window_->StatusPanelText(2), Text(11, 116).replace("<#files>", "2"));
+    QVERIFY(end.contains(Text(11, 115).replace("<#filename>", locked.toHtmlEscaped()).replace("\"", "&quot;")) ||
+            end.contains(Text(11, 115).replace("<#filename>", locked.toHtmlEscaped())));
+    QCOMPARE(window_->StatusPanelText(2), Text(11, 113).replace("<#files>", "2"));
     QFile::remove(locked);
     QFile::remove(gone);
     CompareImageWithTree(ExportIso(), tree);
@@ -424,9 +424,9 @@ class DataBurnWindowTest : public QObject {
     window_->AddQueuePath(tree);
     Burn();
     QCOMPARE(yes_no_.size(), 1);
-    QVERIFY2(yes_no_.first().contains(secret + ": " + Text(11, 111)), qPrintable(yes_no_.first()));
-    QVERIFY2(WaitForLog(116), qPrintable(Log().right(2000)));
-    QVERIFY(Log().mid(mark_).contains(Text(11, 116).replace("<#files>", "1")));
+    QVERIFY2(yes_no_.first().contains(secret + ": Permission denied"), qPrintable(yes_no_.first()));
+    QVERIFY2(WaitForLog(113), qPrintable(Log().right(2000)));
+    QVERIFY(Log().mid(mark_).contains(Text(11, 113).replace("<#files>", "1")));
     QVERIFY(!Log().mid(mark_).contains(Text(11, 18) + "<br>"));
     QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner);
     QFile::remove(secret);
@@ -558,7 +558,7 @@ class DataBurnWindowTest : public QObject {
     QVERIFY2(Drive().AddFault("remove", &error), error.c_str());
     QVERIFY2(WaitForLog(17), qPrintable(Log().right(2000)));
     QTest::qWait(300);
-    const QString sentence = Text(11, 120).replace("<#medium>", window_->DrivePanel()->CurrentMediumName());
+    const QString sentence = "The disc was removed while it was being written";
     QVERIFY2(Log().mid(mark_).contains(sentence.toHtmlEscaped()), qPrintable(Log().right(2000)));
     QVERIFY2(Log().mid(mark_).contains("(3A/0"), qPrintable(Log().right(2000)));  // the raw sense beside it
     QVERIFY(progress && progress->isVisible() && progress->ShowingOutcome());
@@ -603,7 +603,7 @@ class DataBurnWindowTest : public QObject {
     window_->MediumWatcher()->Poll();
     QTRY_COMPARE(yes_no_.size(), 1);
     const QString& told = yes_no_.first();
-    for (const QString& part : QStringList{Text(11, 131), big, Text(11, 138).left(20)})
+    for (const QString& part : QStringList{Text(11, 119), big, Text(11, 126).left(20)})
       QVERIFY2(told.contains(part), qPrintable(told));
     QVERIFY(window_->DrivePanel()->DiscInfoWindow() && window_->DrivePanel()->DiscInfoWindow()->isVisible());
     QVERIFY(!QFileInfo::exists(record));  // told once
@@ -645,9 +645,9 @@ class DataBurnWindowTest : public QObject {
     window_->AddQueuePath(src_ + "/refused");
     const int burns = window_->Settings().DataBurnCount;
     // The file goes after the engine took it and before it is read.
-    window_->DataBurn()->SourceError = [gone](const std::string& path) {
+    window_->DataBurn()->SourceProblem = [gone](const std::string& path) {
       if (QString::fromStdString(path) == gone) QFile::remove(gone);
-      return 0;
+      return std::string();
     };
     Burn();
     QVERIFY2(Log().contains(Text(11, 45)), qPrintable(Log().right(2000)));

@@ -311,7 +311,10 @@ class MainWindowCompilationTest : public QObject {
       QVERIFY(added.isEmpty());
       return;
     }
-    QVERIFY2(added.startsWith("<a href=\"qvrlink://") && added.contains(part), qPrintable(added));
+    // The link is the web address itself, so the browser gets it whole.
+    QVERIFY2(added.startsWith("<a href=\"https://help.quorvella.org/dynamic/common/cgi-bin/d.exe?cmd=so&amp;") &&
+                 added.contains(part),
+             qPrintable(added));
     QVERIFY(added.endsWith("Click here for an HELP</strong></a> (open web page)<br>"));
   }
 

@@ -122,10 +122,12 @@ TEST_F(MainWindowTest, FirstStartThenCloseLeavesConfigurationEnglishFileAndWorkF
   EXPECT_EQ(Read(home_ + "languages/ENGLISH.INI"), normalised);
   EXPECT_TRUE(normalised.startsWith("[1]\r\n//dialogs message\r\n0=Invalid name \"<#value>\"!!!\r\n"));
 
-  QSettings settings("Quorvella", "Quorvella");
-  EXPECT_EQ(settings.value("CurrentLanguage").toString(), home_ + "languages/ENGLISH.ini");
-  EXPECT_FALSE(settings.value("QuorvellaPath").toString().isEmpty());
-  EXPECT_TRUE(QFile::exists(dir_.path() + "/data/applications/quorvella.desktop"));
+  // With QUORVELLA_HOME set nothing is written outside it: no second settings
+  // file and no desktop registrations.
+  EXPECT_TRUE(QSettings("Quorvella", "Quorvella").allKeys().isEmpty());
+  EXPECT_FALSE(QFile::exists(QSettings("Quorvella", "Quorvella").fileName()));
+  EXPECT_FALSE(QFile::exists(dir_.path() + "/data/applications/quorvella.desktop"));
+  EXPECT_FALSE(QFile::exists(dir_.path() + "/data/mime/packages/quorvella.xml"));
 }
 
 TEST_F(MainWindowTest, LaterStartKeepsSettingsAndRewritesEnglishFile) {

@@ -104,7 +104,7 @@ TEST_F(WindowDialogsTest, PrintListOfTheCompilationAndTheSystemReport) {
   Stop(window);
 }
 
-// The system report speaks the chosen language: its title and its Copy button.
+// The system report (its title and Copy button) and the status bar speak the chosen language.
 TEST_F(WindowDialogsTest, SystemReportFollowsTheLanguage) {
   auto window = Start();
   for (const char* language : {"ARABIC", "GERMAN", "Japanese"}) {
@@ -117,6 +117,10 @@ TEST_F(WindowDialogsTest, SystemReportFollowsTheLanguage) {
     EXPECT_EQ(copy->text(), window->GetLangText(2, 95)) << language;
     EXPECT_NE(copy->text(), "Copy") << language;
     delete report;
+    // The status bar too: the total size and the ready text.
+    EXPECT_TRUE(window->StatusPanelText(0).startsWith(window->GetLangText(15, 0).section("<#", 0, 0))) << language;
+    EXPECT_FALSE(window->StatusPanelText(0).startsWith("Total size")) << language;
+    EXPECT_EQ(window->StatusPanelText(2), window->GetLangText(10, 0)) << language;
   }
   Stop(window);
 }

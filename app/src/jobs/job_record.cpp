@@ -103,16 +103,16 @@ void TJobRecorder::Forget() {
 }
 
 QString InterruptedJobText(const lang::TLanguage& texts, const TJobRecord& r) {
-  static const QHash<QString, int> kKinds = {{"data", 131}, {"image", 132}, {"audio", 133}, {"erase", 134}};
-  const QString kind = texts.GetLangText(11, kKinds.value(r.Kind, 131));
+  static const QHash<QString, int> kKinds = {{"data", 119}, {"image", 120}, {"audio", 121}, {"erase", 122}};
+  const QString kind = texts.GetLangText(11, kKinds.value(r.Kind, 119));
   const QString started = QLocale().toString(r.Started, QLocale::ShortFormat);
   QString text = texts.GetLangTextReplace(
-      11, 130, {"<#job>=" + kind, "<#time>=" + started, "<#device>=" + r.Drive, "<#medium>=" + r.Medium});
-  if (r.Kind == QLatin1String("erase")) return text + "\n\n" + texts.GetLangText(11, 137);
-  text += "\n\n" + texts.GetLangTextReplace(11, 135, {"<#written>=" + Size(r.WrittenBytes), "<#total>=" + Size(r.TotalBytes)});
+      11, 118, {"<#job>=" + kind, "<#time>=" + started, "<#device>=" + r.Drive, "<#medium>=" + r.Medium});
+  if (r.Kind == QLatin1String("erase")) return text + "\n\n" + texts.GetLangText(11, 125);
+  text += "\n\n" + texts.GetLangTextReplace(11, 123, {"<#written>=" + Size(r.WrittenBytes), "<#total>=" + Size(r.TotalBytes)});
   if (!r.LargestFile.isEmpty() && r.LargestFileBytes > 0)
-    text += "\n" + texts.GetLangTextReplace(11, 136, {"<#filename>=" + r.LargestFile, "<#size>=" + Size(r.LargestFileBytes)});
-  return text + "\n\n" + texts.GetLangText(11, 138);
+    text += "\n" + texts.GetLangTextReplace(11, 124, {"<#filename>=" + r.LargestFile, "<#size>=" + Size(r.LargestFileBytes)});
+  return text + "\n\n" + texts.GetLangText(11, 126);
 }
 
 }  // namespace qvr::app

@@ -21,7 +21,7 @@
 #include "qvr/data/disc_burner.h"
 #include "qvr/data/engine_status.h"
 #include "workflows/data_progress_source.h"
-#include "workflows/failure_sentence.h"
+#include "qvr/data/source_check.h"
 
 namespace qvr::app {
 
@@ -42,7 +42,7 @@ TDataBurnWorkflow::TDataBurnWorkflow(TFormMasterQVR& form, TDrivePanel& panel)
   TimerWriteDone->setSingleShot(true);
   TimerWriteDone->setInterval(100);
   connect(TimerWriteDone, &QTimer::timeout, this, &TDataBurnWorkflow::TimerWriteDoneTimer);
-  SourceError = SourceOpenError;
+  SourceProblem = data::SourceReadProblem;
 }
 
 void TDataBurnWorkflow::Attach(data::TDiscBurner& burner) {
@@ -51,10 +51,10 @@ void TDataBurnWorkflow::Attach(data::TDiscBurner& burner) {
     if (!path) return;
     // A file that cannot be opened now would fail the burn halfway; it is left
     // out and named with its reason before anything is written.
-    const int error = SourceError(*path);
-    if (error == 0) return;
+    const std::string problem = SourceProblem(*path);
+    if (problem.empty()) return;
     skip = true;
-    left_out_.Add(QString::fromStdString(*path), error);
+    left_out_.Add(QString::fromStdString(*path), QString::fromStdString(problem));
   });
   burner.OnWriteDone = [this](const void*, uint8_t, bool failed) { WriteDone(failed); };
   burner.OnVerifyDone = [this](const void*, uint8_t, int32_t file, bool failed) { VerifyDone(file, failed); };
@@ -181,7 +181,7 @@ bool TDataBurnWorkflow::PrepareDataBurn(bool build, QString& file) {
   }
 
   if (!AcceptLeftOutFiles()) {
-    LogText(119);
+    LogText(116);
     StopPreparation();
     return false;
   }
@@ -288,10 +288,10 @@ bool TDataBurnWorkflow::AcceptLeftOutFiles() {
 void TDataBurnWorkflow::LogLeftOutAtEnd(int kind) {
   if (left_out_.Empty() || kind == 0) return;
   const QString count = QStringLiteral("<#files>=%1").arg(left_out_.Count());
-  const QString summary = form_.GetLangTextReplace(11, kind == 1 ? 117 : 116, {count});
+  const QString summary = form_.GetLangTextReplace(11, kind == 1 ? 114 : 113, {count});
   form_.LogMessage(summary);
   for (const TLeftOutFile& file : left_out_.Files())
-    LogText(118, {QStringLiteral("<#filename>=") + file.Path.toHtmlEscaped()});
+    LogText(115, {QStringLiteral("<#filename>=") + file.Path.toHtmlEscaped()});
   form_.SetStatusText(summary);
 }
 
@@ -380,13 +380,18 @@ void TDataBurnWorkflow::BeginJobRecord(const QString& kind) {
 }
 
 void TDataBurnWorkflow::WriteDone(bool failed) {
-  write_error_code_ = 0;
-  write_error_ = failed ? QString::fromStdString(burner_->GetErrorText(write_error_code_)) : QString();
+  write_error_ = failed ? QString::fromStdString(burner_->GetErrorText()) : QString();
+  write_sentence_ = failed ? QString::fromStdString(burner_->ErrorSentence()) : QString();
+  write_sense_ = failed ? QString::fromStdString(burner_->ErrorSense()) : QString();
+  // Files that failed once writing had begun: the disc holds zeros for them.
+  for (const data::SourceProblem& file : burner_->FailedFiles())
+    left_out_.Add(QString::fromStdString(file.path), QString::fromStdString(file.reason));
   // When the engine refused to start, its reason was read then; what is left now would be an
   // older drive status, not the cause.
   if (failed && !refusal_error_.isEmpty()) {
     write_error_ = refusal_error_;
-    write_error_code_ = 0;
+    write_sentence_.clear();
+    write_sense_.clear();
   }
   if (failed && write_error_.trimmed().isEmpty()) write_error_ = QStringLiteral("Unknown/No Error!");
   refusal_error_.clear();
@@ -416,12 +421,14 @@ void TDataBurnWorkflow::FinishWrite(bool verify, bool eject, bool shutdown) {
     static const int kLog[] = {91, 89, 17}, kStatus[] = {22, 19, 6};
     const QString line = form_.GetLangTextReplace(11, kLog[kind], {QStringLiteral("<#error>=") + write_error_});
     // What happened and what to do, with the drive's own report beside it.
-    const QString sentence = FailureSentence(form_.LanguageTexts(), write_error_code_, panel_.CurrentMediumName());
+    const QString& sentence = write_sentence_;
     LogText(kLog[kind], {QStringLiteral("<#error>=") + write_error_.toHtmlEscaped()});
     if (!sentence.isEmpty()) {
       form_.LogMessage(QStringLiteral("<b>%1</b>").arg(sentence.toHtmlEscaped()));
-      form_.LogMessage(RawSenseLine(form_.LanguageTexts(), write_error_code_, write_error_).toHtmlEscaped());
+      LogText(117, {QStringLiteral("<#error>=") + write_error_.trimmed().toHtmlEscaped(),
+                    QStringLiteral("<#sense>=") + write_sense_.toHtmlEscaped()});
     }
+    if (burner_->LastWriteComplete()) LogLeftOutAtEnd(kind);  // the disc was finished without them
     form_.SetStatusText(form_.GetLangText(10, kStatus[kind]));
     form_.ShowHelpLink(write_error_, 1);
     form_.RefreshDiscSpace();

@@ -47,9 +47,9 @@ class TDataBurnWorkflow : public QObject {
   bool BuildingImageFile() const { return building_image_; }
   bool BurningImageFile() const { return burning_image_; }
   const QString& WriteErrorText() const { return write_error_; }
-  // errno of opening a source file for reading now, 0 when it can be read; by
-  // default it is opened and closed again.
-  std::function<int(const std::string& path)> SourceError;
+  // Why a source file cannot be read now (the system's words), empty when it
+  // can; by default it is opened and its first bytes read.
+  std::function<std::string(const std::string& path)> SourceProblem;
   // The files the running or last job leaves out.
   const TLeftOutFiles& LeftOut() const { return left_out_; }
   // Runs the write completion at once (the one-shot timer calls it).
@@ -81,7 +81,8 @@ class TDataBurnWorkflow : public QObject {
   bool burning_image_ = false;
   bool drive_held_ = false;
   QString write_error_;
-  uint32_t write_error_code_ = 0;  // the engine's code of write_error_
+  QString write_sentence_;  // what happened and what to do, for a drive's error
+  QString write_sense_;     // the drive's raw sense beside it
   QString refusal_error_;  // the engine's reason when it refused to start
   QString image_path_;
   TLeftOutFiles left_out_;

@@ -15,21 +15,17 @@ namespace qvr::app {
 
 struct TLeftOutFile {
   QString Path;
-  int Error = 0;  // errno of the failed open (0 when the engine gave a reason of its own)
-  QString Reason;  // the engine's own words, used when Error is 0
+  QString Reason;  // the system's words: "Permission denied", "No such file or directory", ...
 };
 
 class TLeftOutFiles {
  public:
   void Clear() { files_.clear(); }
-  void Add(QString path, int error, QString reason = {}) { files_.push_back({std::move(path), error, std::move(reason)}); }
+  void Add(QString path, QString reason) { files_.push_back({std::move(path), std::move(reason)}); }
   bool Empty() const { return files_.empty(); }
   int Count() const { return static_cast<int>(files_.size()); }
   const std::vector<TLeftOutFile>& Files() const { return files_; }
 
-  // The reason in plain words of the current language: permission denied,
-  // the file no longer exists, an input/output error, or the system's text.
-  static QString ReasonText(const lang::TLanguage& texts, const TLeftOutFile& file);
   // One log line per file: "Cannot read "PATH": REASON" (HTML-escaped).
   QStringList LogLines(const lang::TLanguage& texts) const;
   // The question asked before writing: the files with their reasons (at most
@@ -39,8 +35,5 @@ class TLeftOutFiles {
  private:
   std::vector<TLeftOutFile> files_;
 };
-
-// errno of opening `path` for reading, 0 when it can be read.
-int SourceOpenError(const std::string& path);
 
 }  // namespace qvr::app
