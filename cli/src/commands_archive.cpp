@@ -16,6 +16,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "qvr/archive/catalogue.h"
@@ -39,7 +40,7 @@ using namespace qvr::archive;
 constexpr int kInterrupted = 130;
 
 const char kPlanHelp[] =
-    "Usage: qvr plan-set --medium MEDIUM [--split] [--check] [-d NAME] PATH...\n"
+    "Usage: qvr plan-set --medium MEDIUM [--name NAME] [--split] [--check] [-d DRIVE] PATH...\n"
     "Plans an archive set: packs the files below PATH... whole onto discs of the\n"
     "medium (each disc holds the folders of its files and reads alone) and prints\n"
     "one line per disc, \"disc N: BYTES bytes, FILES files\". The free space of each\n"
@@ -48,6 +49,7 @@ const char kPlanHelp[] =
     "  --medium MEDIUM   cd-r, dvd+r, dvd-r, dvd+r-dl, bd-r (25 GB), bd-r50, bd-r100,\n"
     "                    a size (4700M, 2G, 300000s for sectors), or \"disc\": the\n"
     "                    free space of the blank disc in the drive (-d)\n"
+    "  --name NAME       the set's name, as burn-set will write it on every disc\n"
     "  --split           cut a file larger than a disc into numbered parts\n"
     "                    (NAME.part001, ...) that join again with cat\n"
     "  --check           lay every disc out as its image and confirm it fits\n"
@@ -57,15 +59,15 @@ const char kPlanHelp[] =
     "  qvr plan-set --medium bd-r ~/Photos ~/Recordings\n";
 
 const char kBurnHelp[] =
-    "Usage: qvr burn-set --name NAME --medium MEDIUM [-d NAME]... [OPTIONS] PATH...\n"
-    "       qvr burn-set --name NAME --resume [-d NAME]...\n"
-    "       qvr burn-set --name NAME --disc N [-d NAME]...\n"
+    "Usage: qvr burn-set --name NAME --medium MEDIUM [-d DRIVE]... [OPTIONS] PATH...\n"
+    "       qvr burn-set --name NAME --resume [-d DRIVE]...\n"
+    "       qvr burn-set --name NAME --disc N [-d DRIVE]...\n"
     "Plans the set, records it in the catalogue and burns its discs: with one\n"
     "drive one after the other (insert the next blank disc when asked), with\n"
     "several drives (-d more than once) on all of them at once. Every disc is\n"
     "read back and checked against its SHA-256 list before it counts.\n"
     "Options:\n"
-    "  -d, --drive NAME  a drive (letter, device node or part of its name); repeat\n"
+    "  -d, --drive DRIVE a drive (letter, device node or part of its name); repeat\n"
     "                    for several; default: the first recorder\n"
     "  --medium MEDIUM   as for qvr plan-set\n"
     "  --split           cut files larger than a disc into parts\n"
@@ -81,7 +83,7 @@ const char kBurnHelp[] =
     "  qvr burn-set --name Photos-2026 --medium bd-r -d D -d E ~/Photos\n";
 
 const char kVerifyHelp[] =
-    "Usage: qvr verify-set [-d NAME]\n"
+    "Usage: qvr verify-set [-d DRIVE]\n"
     "Recognises the disc of an archive set in the drive by its manifest, reads\n"
     "every file it lists once, compares each SHA-256 digest, records the outcome\n"
     "in the catalogue and names the files that no longer read back.\n"
@@ -133,7 +135,7 @@ bool ParseSetOptions(CommandContext& ctx, const std::string& command, SetOptions
       if (!value(o.drives.emplace_back())) return false;
     } else if (a[i] == "--medium") {
       if (!value(o.medium)) return false;
-    } else if (a[i] == "--name" && command == "burn-set") {
+    } else if (a[i] == "--name") {
       if (!value(o.name)) return false;
     } else if (a[i] == "--split") {
       o.split = true;
@@ -196,7 +198,7 @@ int Plan(CommandContext& ctx, const std::string& command, const SetOptions& o, c
          SetPlan& plan, std::string& medium) {
   if (o.paths.empty()) return Usage(ctx, command, "name the files and folders to archive");
   MediumSize size;
-  if (!ResolveMedium(ctx, command, o, size)) return o.medium.empty() || !ParseMedium(o.medium) ? 2 : 1;
+  if (!ResolveMedium(ctx, command, o, size)) return o.medium == "disc" ? 1 : 2;
   medium = size.name;
   SetSources sources;
   std::string error;
@@ -204,7 +206,7 @@ int Plan(CommandContext& ctx, const std::string& command, const SetOptions& o, c
     ctx.err << "qvr " << command << ": " << error << "\n";
     return 1;
   }
-  switch (PlanSet(sources, {name, size.sectors, o.split}, plan, &error)) {
+  switch (PlanSet(std::move(sources), {name, size.sectors, o.split}, plan, &error)) {
     case PlanOutcome::Planned: return -1;
     case PlanOutcome::FileTooLarge:
       ctx.err << "qvr " << command << ": " << error << "\n";
@@ -228,7 +230,10 @@ int PlanSetCommand(CommandContext& ctx) {
   if (!ParseSetOptions(ctx, "plan-set", o)) return 2;
   SetPlan plan;
   std::string medium;
-  if (const int failed = Plan(ctx, "plan-set", o, "SET", plan, medium); failed >= 0) return failed;
+  // The set's name takes room in the lists of every disc.
+  if (std::string why; !o.name.empty() && !ValidSetName(o.name, &why)) return Usage(ctx, "plan-set", why);
+  if (const int failed = Plan(ctx, "plan-set", o, o.name.empty() ? "SET" : o.name, plan, medium); failed >= 0)
+    return failed;
   for (std::size_t i = 0; i < plan.discs.size(); ++i) {
     std::size_t files = plan.discs[i].files.size();
     ctx.out << "disc " << i + 1 << ": " << plan.discs[i].bytes << " bytes, " << files << " files\n";

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "qvr/archive/sha256.h"
@@ -26,6 +27,15 @@ std::string NameOf(const std::string& path) {
 std::string ParentOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// A file made here carries the time its entry records: the image producer
+// refuses a source whose time moved after it was added.
+bool SetFileTime(const std::string& file, int64_t seconds, std::string* error) {
+  const struct timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+  if (::utimensat(AT_FDCWD, file.c_str(), times, 0) == 0) return true;
+  if (error) *error = "cannot set the time of " + file + ": " + std::strerror(errno);
+  return false;
 }
 
 bool WriteWhole(const std::string& file, const std::string& text, std::string* error) {
@@ -170,7 +180,7 @@ bool DiscImage::StagePart(const SourceFile& f, std::string& staged, std::string*
   ok = ::close(out) == 0 && ok;
   if (!ok && error) *error = "cannot copy part " + std::to_string(f.part) + " of " + f.source + ": " +
                              (left > 0 && savedErrno == 0 ? "the file is shorter than planned" : std::strerror(savedErrno));
-  return ok;
+  return ok && SetFileTime(staged, f.mtime, error);
 }
 
 Manifest DiscImage::Lists() const {
@@ -195,7 +205,7 @@ bool DiscImage::WriteListPlaceholders(std::string* error) {
   const std::string texts[2] = {FormatManifest(m), FormatSums(m.entries)};
   for (int k = 0; k < 2; ++k) {
     staged_.push_back(names[k]);
-    if (!WriteWhole(names[k], texts[k], error)) return false;
+    if (!WriteWhole(names[k], texts[k], error) || !SetFileTime(names[k], date_, error)) return false;
   }
   return true;
 }

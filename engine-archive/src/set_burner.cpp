@@ -1,5 +1,6 @@
 #include "qvr/archive/set_burner.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>

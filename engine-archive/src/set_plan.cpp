@@ -249,12 +249,12 @@ uint64_t LargestPart(const std::string& path, const std::string& setName, uint32
   return used >= capacity ? 0 : uint64_t{capacity - used} * kSectorBytes;
 }
 
-PlanOutcome PlanSet(const SetSources& sources, const PlanOptions& o, SetPlan& plan, std::string* error) {
+PlanOutcome PlanSet(SetSources sources, const PlanOptions& o, SetPlan& plan, std::string* error) {
   plan = {};
   plan.setName = o.setName;
   plan.capacity = o.capacity;
-  plan.files = sources.files;
-  plan.folders = sources.folders;
+  plan.files = std::move(sources.files);
+  plan.folders = std::move(sources.folders);
   if (plan.files.empty() && plan.folders.empty()) {
     if (error) *error = "there is nothing to archive";
     return PlanOutcome::NothingToPlan;

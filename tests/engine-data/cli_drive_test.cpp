@@ -57,6 +57,21 @@ TEST_F(QvrDrive, DevicesAndInfoDescribeTheRecorderAndItsDisc) {
   EXPECT_EQ(Qvr("info -d Z").code, 1);
 }
 
+// A one-letter name is a drive letter: "E" is also a part of every
+// recorder's description ("RECORDER"), which must not pick drive D.
+TEST_F(QvrDrive, ALetterSelectsItsOwnDrive) {
+  std::ofstream(home_ / "vdrive/drives.ini") << "[settings]\ntime_scale=0\n[drive0]\nvendor=QVR\n[drive1]\nvendor=QVR\n";
+  ASSERT_EQ(Qvr("vdrive insert 0 cd-r").code, 0);
+  ASSERT_EQ(Qvr("vdrive insert 1 dvd+r").code, 0);
+  for (const char* name : {"E", "e:"}) {
+    const ToolResult info = Qvr(std::string("info -d ") + name);
+    ASSERT_EQ(info.code, 0) << info.output;
+    EXPECT_NE(info.output.find("medium: DVD+R"), std::string::npos) << name << "\n" << info.output;
+  }
+  EXPECT_NE(Qvr("info -d D").output.find("medium: CD-R"), std::string::npos);
+  EXPECT_NE(Qvr("info -d recorder").output.find("medium: CD-R"), std::string::npos) << "a longer name is a part of the name";
+}
+
 TEST_F(QvrDrive, BurnVerifyAndAppend) {
   ASSERT_EQ(Qvr("vdrive insert 0 cd-r").code, 0);
   WriteFile(src_ / "tree/a.txt", "one\n");

@@ -54,7 +54,8 @@ struct PlanOptions {
 enum class PlanOutcome { Planned, FileTooLarge, NothingToPlan };
 
 // On FileTooLarge, error names the file, its size and what a disc holds.
-PlanOutcome PlanSet(const SetSources& sources, const PlanOptions& options, SetPlan& plan, std::string* error);
+// The sources move into the plan (a million files are not copied).
+PlanOutcome PlanSet(SetSources sources, const PlanOptions& options, SetPlan& plan, std::string* error);
 
 // The largest part a file of this path may be cut into so one part fits an
 // otherwise empty disc; a multiple of the sector size (0: not even a sector).
