@@ -66,8 +66,11 @@ QStringList DecodeHandOver(const QByteArray& payload, bool* is_text) {
     return whole.isEmpty() ? QStringList() : QStringList{whole};
   }
   QStringList parameters;
-  for (const QByteArray& part : payload.split('\0'))
-    if (!part.isEmpty()) parameters.append(QString::fromUtf8(part));
+  for (const QByteArray& part : payload.split('\0')) {
+    // Decoding drops a byte order mark, so bytes may still decode to nothing.
+    const QString parameter = QString::fromUtf8(part);
+    if (!parameter.isEmpty()) parameters.append(parameter);
+  }
   return parameters;
 }
 
