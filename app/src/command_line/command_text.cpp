@@ -67,9 +67,11 @@ QStringList DecodeHandOver(const QByteArray& payload, bool* is_text) {
   }
   QStringList parameters;
   for (const QByteArray& part : payload.split('\0')) {
-    // Decoding drops a byte order mark, so bytes may still decode to nothing.
-    const QString parameter = QString::fromUtf8(part);
-    if (!parameter.isEmpty()) parameters.append(parameter);
+    if (part.isEmpty()) continue;
+    // Each parameter exactly as sent: a leading U+FEFF is a character of it,
+    // not a byte order mark to drop (which could leave nothing).
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    parameters.append(utf8.decode(part));
   }
   return parameters;
 }
