@@ -70,7 +70,7 @@ QStringList DecodeHandOver(const QByteArray& payload, bool* is_text) {
     if (part.isEmpty()) continue;
     // Each parameter exactly as sent: a leading U+FEFF is a character of it,
     // not a byte order mark to drop (which could leave nothing).
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     parameters.append(utf8.decode(part));
   }
   return parameters;
