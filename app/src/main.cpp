@@ -120,9 +120,7 @@ int main(int argc, char** argv) {
   if (!listen_error.isEmpty())
     qCWarning(lcApp).noquote() << "later starts cannot reach this program:" << listen_error;
 
-  TStartupOptions options;
-  options.Parameters = parameters;
-  TFormMasterQVR main_window(std::move(options));
+  TFormMasterQVR main_window;
   window = &main_window;
   if (!listen_error.isEmpty())
     main_window.LogMessage(QStringLiteral("Later starts cannot reach this program: %1").arg(listen_error).toHtmlEscaped());
@@ -138,6 +136,9 @@ int main(int argc, char** argv) {
 
   // Tests that drive the program from outside answer its questions and read its state.
   const std::unique_ptr<TScriptedSession> script = TScriptedSession::FromEnvironment(main_window);
+  // The start-up parameters come once the window can be stopped and driven
+  // from outside: a refusal shows a message the user (or the test) answers.
+  main_window.ProcessCommandLine(parameters);
   server->SetHandler([&main_window, &script](quint32 message, const QByteArray& payload, quint32 answer) {
     if (script) script->BeforeMessage(message, payload, answer);
     main_window.HandleInstanceMessage(message, payload, answer);

@@ -179,6 +179,8 @@ void TInstanceServer::Drain() {
 TInstanceClient::TInstanceClient() = default;
 TInstanceClient::~TInstanceClient() = default;
 
+bool TInstanceClient::Connected() const { return socket_ && socket_->state() == QLocalSocket::ConnectedState; }
+
 bool TInstanceClient::Connect(const QString& path, int wait_ms) {
   socket_ = std::make_unique<QLocalSocket>();
   socket_->connectToServer(path);
@@ -213,12 +215,15 @@ THandOverResult HandOverToRunningInstance(const QString& socket_path, const QStr
   }
   TInstanceClient client;
   if (!client.Connect(socket_path, 1000)) return THandOverResult::NotServing;
+  // An instance that ends while it is asked closes the connection without an
+  // answer: it took nothing, and the next try meets its successor or the lock.
+  const auto failed = [&client] { return client.Connected() ? THandOverResult::NoAnswer : THandOverResult::Closing; };
   quint32 answer = 0;
-  if (!client.Send(kMsgRestoreAndRaise, {}, answer, answer_wait_ms)) return THandOverResult::NoAnswer;
+  if (!client.Send(kMsgRestoreAndRaise, {}, answer, answer_wait_ms)) return failed();
   if (answer == kAnswerClosing) return THandOverResult::Closing;
   const QByteArray payload = EncodeHandOver(parameters);
   if (payload.isEmpty()) return THandOverResult::Taken;
-  if (!client.Send(kMsgCommandText, payload, answer, answer_wait_ms)) return THandOverResult::NoAnswer;
+  if (!client.Send(kMsgCommandText, payload, answer, answer_wait_ms)) return failed();
   if (answer == kAnswerClosing) return THandOverResult::Closing;
   return answer == kAnswerIgnored ? THandOverResult::Ignored : THandOverResult::Taken;
 }

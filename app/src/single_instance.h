@@ -119,6 +119,8 @@ class TInstanceClient {
   // Sends one message and waits up to `wait_ms` for its answer; false when
   // the connection fails or no answer comes in time.
   bool Send(quint32 message, const QByteArray& payload, quint32& answer, int wait_ms = 15000);
+  // False once the other side has closed the connection.
+  bool Connected() const;
 
  private:
   std::unique_ptr<QLocalSocket> socket_;

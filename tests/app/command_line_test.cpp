@@ -298,6 +298,9 @@ TEST_F(CommandLineTest, HandOverKeepsEachParameterWhole) {
   // Empty parameters and NUL characters inside one carry nothing.
   EXPECT_EQ(DecodeHandOver(EncodeHandOver({"", QString::fromUtf8("a\0b", 3), "c"})), (QStringList{"ab", "c"}));
   EXPECT_TRUE(EncodeHandOver({}).isEmpty());
+  // A parameter that starts with U+FEFF keeps it: decoding must not leave it empty.
+  const QStringList odd{"A", QString(QChar(0xFEFF)), QString(2, QChar(0xFEFF))};
+  EXPECT_EQ(DecodeHandOver(EncodeHandOver(odd)), odd);
   // An older sender's single text.
   EXPECT_EQ(DecodeHandOver(" A /l.txt ", &is_text), QStringList{"A /l.txt"});
   EXPECT_TRUE(is_text);

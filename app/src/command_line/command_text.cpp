@@ -66,8 +66,13 @@ QStringList DecodeHandOver(const QByteArray& payload, bool* is_text) {
     return whole.isEmpty() ? QStringList() : QStringList{whole};
   }
   QStringList parameters;
-  for (const QByteArray& part : payload.split('\0'))
-    if (!part.isEmpty()) parameters.append(QString::fromUtf8(part));
+  for (const QByteArray& part : payload.split('\0')) {
+    if (part.isEmpty()) continue;
+    // Each parameter exactly as sent: a leading U+FEFF is a character of it,
+    // not a byte order mark to drop (which could leave nothing).
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    parameters.append(utf8.decode(part));
+  }
   return parameters;
 }
 
