@@ -68,11 +68,15 @@ void TFormMasterQVR::StopOnSignal() {
   auto* waited = new QElapsedTimer;
   waited->start();
   connect(wait, &QTimer::timeout, this, [this, wait, waited] {
-    if (ProgressWindowExists() && waited->elapsed() < kStopLimitMs) return;
+    // A window that shows a failure's outcome waits for a reader, not for the
+    // drive: the operation has ended.
+    TFormBurnInProgress* shown = ProgressWindow();
+    if (shown && !shown->ShowingOutcome() && waited->elapsed() < kStopLimitMs) return;
     wait->stop();
     delete waited;
     if (TFormBurnInProgress* left = ProgressWindow()) {
-      LogMessage(QStringLiteral("Stopping: the drive did not report the end of the operation in time."));
+      if (!left->ShowingOutcome())
+        LogMessage(QStringLiteral("Stopping: the drive did not report the end of the operation in time."));
       left->CloseByProgram();
     }
     CloseWithoutQuestions();
