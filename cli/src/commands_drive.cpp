@@ -28,6 +28,7 @@
 #include "qvr/data/digest_list.h"
 #include "qvr/data/disc_burner.h"
 #include "qvr/data/drive_model.h"
+#include "qvr/data/drive_name_match.h"
 #include "qvr/data/byte_fields.h"
 #include "qvr/data/image_probe.h"
 #include "qvr/data/media_type.h"
@@ -120,22 +121,13 @@ bool OpenDrive(CommandContext& ctx, const std::string& command, TDiscBurner& bur
     ReportNoDrive(ctx, burner);
     return false;
   }
-  auto upper = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-  };
   for (int i = 0; i < count; ++i) {
     const data::TDeviceSlot& slot = burner.Device().Slots[static_cast<std::size_t>(i)];
     bool match;
     if (name.empty()) {
       match = burner.SelectDevice(i) && burner.IsRecorder();
     } else {
-      const std::string n = upper(name);
-      // A name of one letter ("E", "E:") is a drive letter only: as a part of
-      // the description it would match nearly every drive ("RECORDER").
-      const bool letterName = n.size() == 1 || (n.size() == 2 && n[1] == ':');
-      match = letterName ? n[0] == slot.DriveLetter
-                         : (!slot.Node.empty() && slot.Node == name) || upper(slot.Description).find(n) != std::string::npos;
+      match = data::DriveNameMatches(slot, name);
       if (match && !burner.SelectDevice(i)) {
         ctx.err << "qvr " << command << ": drive " << name << " does not answer\n";
         return false;

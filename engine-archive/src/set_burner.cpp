@@ -11,6 +11,7 @@
 #include "qvr/archive/disc_check.h"
 #include "qvr/archive/disc_image.h"
 #include "qvr/data/disc_burner.h"
+#include "qvr/data/drive_name_match.h"
 #include "qvr/data/engine_state.h"
 #include "qvr/data/media_type.h"
 
@@ -19,11 +20,6 @@ namespace qvr::archive {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool IsBlank(data::TDiscBurner& burner) {
   return burner.GetMediaType() != data::MediaNone && burner.IsDiscWritable() && burner.GetSessionCount() == 0;
@@ -48,13 +44,7 @@ bool OpenDrive(data::TDiscBurner& burner, const std::string& name, const std::st
     if (name.empty()) {
       match = burner.SelectDevice(i) && burner.IsRecorder();
     } else {
-      const std::string n = Upper(name);
-      // One letter names a drive letter only; as a part of the description it
-      // would match nearly every drive ("RECORDER").
-      const bool letterName = n.size() == 1 || (n.size() == 2 && n[1] == ':');
-      match = letterName ? n[0] == slot.DriveLetter
-                         : (!slot.Node.empty() && slot.Node == name) || Upper(slot.Description).find(n) != std::string::npos;
-      match = match && burner.SelectDevice(i);
+      match = data::DriveNameMatches(slot, name) && burner.SelectDevice(i);
     }
     if (match) {
       shown = name.empty() ? std::string(1, slot.DriveLetter) + ":" : name;
