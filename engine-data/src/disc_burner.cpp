@@ -101,18 +101,23 @@ void TDiscBurner::ClearAll() {
   layout_ = ImageLayout{};
 }
 
+namespace {
+// The source's own name for the Rock Ridge view when the compilation gave the
+// item the shortened form of it; "" otherwise. Only the ISO 9660 and Joliet
+// trees carry the short form, and a name the user chose stays as chosen.
+std::string DiskNameBehind(std::string_view sourcePath, std::u16string_view onDisk, std::u16string_view given,
+                           bool directory) {
+  if (onDisk == given || CompilationItemName(std::u16string(onDisk), directory) != given) return {};
+  while (sourcePath.size() > 1 && sourcePath.back() == '/') sourcePath.remove_suffix(1);
+  return std::string(sourcePath.substr(sourcePath.rfind('/') + 1));  // npos + 1 is 0
+}
+}  // namespace
+
 AddResult TDiscBurner::AddFileTo(TDirEntry* dir, const std::string& sourcePath, std::u16string_view shortName,
                                  std::u16string_view longName) {
   std::optional<FindRecord> fd = FindSource(sourcePath);
   if (!fd || (fd->attributes & kAttrDirectory)) return {nullptr, AddStatus::NotFound};
-  // A name the compilation shortened keeps its bytes as on disk in the Rock
-  // Ridge view; only the ISO 9660 and Joliet trees carry the short form. A
-  // name the user chose stays as chosen everywhere.
-  if (fd->fileName != longName && CompilationItemName(fd->fileName, false) == longName) {
-    std::string_view onDisk = sourcePath;
-    while (onDisk.size() > 1 && onDisk.back() == '/') onDisk.remove_suffix(1);
-    fd->posix.diskName = std::string(onDisk.substr(onDisk.rfind('/') + 1));  // npos + 1 is 0
-  }
+  fd->posix.diskName = DiskNameBehind(sourcePath, fd->fileName, longName, false);
   fd->fileName = std::u16string(longName);
   fd->alternateName = std::u16string(shortName);
   return AddFoundFile(dir, sourcePath, std::move(*fd));
@@ -134,10 +139,15 @@ AddResult TDiscBurner::AddFile(std::u16string_view imagePath, const std::string&
   return AddFileTo(dir, sourcePath, shortName, longName);
 }
 
-TDirEntry* TDiscBurner::AddDirectoryTo(TDirEntry* parent, std::u16string_view name) {
+TDirEntry* TDiscBurner::AddDirectoryTo(TDirEntry* parent, std::u16string_view name, std::string_view sourcePath) {
   FindRecord fd;
   fd.attributes = kAttrDirectory;
   fd.lastWriteTime = std::time(nullptr);
+  if (!sourcePath.empty()) {
+    std::string_view base = sourcePath;
+    while (base.size() > 1 && base.back() == '/') base.remove_suffix(1);
+    fd.posix.diskName = DiskNameBehind(sourcePath, Utf8ToUtf16(base.substr(base.rfind('/') + 1)), name, true);
+  }
   fd.fileName = std::u16string(name);
   return AddFoundDirectory(parent, std::move(fd));
 }

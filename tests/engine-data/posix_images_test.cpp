@@ -320,7 +320,7 @@ TEST(ReproducibleImages, CopiesOfOneTreeGiveTheSameBytes) {
   EXPECT_EQ(FirstDifference(dir / "one/image.iso", dir / "two/image.iso"), "");
 }
 
-// The desktop program hands a file over under the compilation's shortened
+// The desktop program hands a file or folder over under the compilation's shortened
 // name. The Rock Ridge view keeps the name as on disk; only the ISO 9660 and
 // Joliet trees carry the short form. A name the user chose is kept as chosen.
 TEST(LongNames, RockRidgeKeepsTheNameAsOnDiskAndJolietTheShortForm) {
@@ -337,6 +337,14 @@ TEST(LongNames, RockRidgeKeepsTheNameAsOnDiskAndJolietTheShortForm) {
   ASSERT_LT(shortened.size(), name.size());
   ASSERT_TRUE(burner.AddFileTo(burner.Tree().Root(), dir / ("src/" + name), u"", shortened));
   ASSERT_TRUE(burner.AddFileTo(burner.Tree().Root(), dir / "src/original.txt", u"", u"Renamed.txt"));
+  // A folder with a long name, handed over as the compilation shortens it.
+  const std::string folder = std::string(200, 'f');
+  WriteFile(dir / ("src/" + folder + "/inside.txt"), "in\n");
+  const std::u16string shortFolder = CompilationItemName(Utf8ToUtf16(folder), true);
+  ASSERT_LT(shortFolder.size(), folder.size());
+  TDirEntry* sub = burner.AddDirectoryTo(burner.Tree().Root(), shortFolder, dir / ("src/" + folder));
+  ASSERT_NE(sub, nullptr);
+  ASSERT_TRUE(burner.AddFileTo(sub, dir / ("src/" + folder + "/inside.txt"), u"", u"inside.txt"));
   burner.PrepareImage();
   std::atomic<bool> done{false}, failed{true};
   burner.OnWriteDone = [&](const void*, uint8_t, bool f) {
@@ -350,10 +358,12 @@ TEST(LongNames, RockRidgeKeepsTheNameAsOnDiskAndJolietTheShortForm) {
   const auto rock = RunTool("xorriso -indev " + Quote(dir / "t.iso") + " -find / 2>/dev/null");
   EXPECT_NE(rock.output.find("'/" + name + "'"), std::string::npos) << rock.output;
   EXPECT_NE(rock.output.find("'/Renamed.txt'"), std::string::npos) << rock.output;
+  EXPECT_NE(rock.output.find("'/" + folder + "/inside.txt'"), std::string::npos) << rock.output;
   const auto joliet = RunTool("isoinfo -J -f -i " + Quote(dir / "t.iso"));
   EXPECT_EQ(joliet.output.find(name), std::string::npos) << "Joliet carries the short form\n" << joliet.output;
   EXPECT_NE(joliet.output.find("/" + std::string(90, 'n')), std::string::npos) << joliet.output;
   EXPECT_NE(joliet.output.find("/Renamed.txt"), std::string::npos) << joliet.output;
+  EXPECT_EQ(joliet.output.find(folder), std::string::npos) << "Joliet carries the folder's short form\n" << joliet.output;
 }
 
 }  // namespace

@@ -268,7 +268,8 @@ void TDataBurnWorkflow::HandOver(const TQueueNode* node, data::TDirEntry* dir) {
     }
     const TQueueItem& item = child->Item;
     if (item.IsFolder) {
-      data::TDirEntry* sub = burner_->AddDirectoryTo(dir, item.Name.toStdU16String());
+      data::TDirEntry* sub = burner_->AddDirectoryTo(dir, item.Name.toStdU16String(),
+                                                        QFile::encodeName(item.SourcePath).toStdString());
       ++queue.FolderCount;
       // A folder the engine refused ends the walk of its contents.
       if (sub) HandOver(child.get(), sub);

@@ -113,7 +113,9 @@ class TDiscBurner {
   // The same, into a directory already in hand (no path lookup; names may hold "\").
   AddResult AddFileTo(TDirEntry* dir, const std::string& sourcePath, std::u16string_view shortName,
                       std::u16string_view longName);
-  TDirEntry* AddDirectoryTo(TDirEntry* parent, std::u16string_view name);
+  // With the source folder's path, a name the compilation shortened keeps its
+  // bytes as on disk in the Rock Ridge view, as AddFileTo does for files.
+  TDirEntry* AddDirectoryTo(TDirEntry* parent, std::u16string_view name, std::string_view sourcePath = {});
   // A folder whose find record the caller has read (times and owner of the source folder).
   TDirEntry* AddFoundDirectory(TDirEntry* parent, FindRecord fd);
   // A file whose find record the caller has read already (FindSource).
