@@ -114,6 +114,8 @@ void TMD5Stream::Transform(const uint8_t* block) {
 }
 
 std::size_t TMD5Stream::Write(const void* buffer, std::size_t count) {
+  // An empty piece may come with no buffer at all (an empty vector's data()).
+  if (count == 0) return 0;
   auto p = static_cast<const uint8_t*>(buffer);
   std::size_t left = count;
   if (bufCount_ > 0) {
