@@ -115,25 +115,19 @@ void ReportNoDrive(CommandContext& ctx, TDiscBurner& burner) {
 bool OpenDrive(CommandContext& ctx, const std::string& command, TDiscBurner& burner, const std::string& name) {
   ApplyWaitScale(burner);
   burner.InitializeDevices(false);
-  const int count = burner.GetDeviceCount();
-  if (count == 0) {
+  if (burner.GetDeviceCount() == 0) {
     ctx.err << "qvr " << command << ": no drive found\n";
     ReportNoDrive(ctx, burner);
     return false;
   }
-  for (int i = 0; i < count; ++i) {
-    const data::TDeviceSlot& slot = burner.Device().Slots[static_cast<std::size_t>(i)];
-    bool match;
-    if (name.empty()) {
-      match = burner.SelectDevice(i) && burner.IsRecorder();
-    } else {
-      match = data::DriveNameMatches(slot, name);
-      if (match && !burner.SelectDevice(i)) {
-        ctx.err << "qvr " << command << ": drive " << name << " does not answer\n";
-        return false;
-      }
-    }
-    if (match) return true;
+  switch (data::SelectNamedDrive(burner, name)) {
+    case data::DriveSelection::Selected:
+      return true;
+    case data::DriveSelection::NotAnswering:
+      ctx.err << "qvr " << command << ": drive " << name << " does not answer\n";
+      return false;
+    case data::DriveSelection::NoMatch:
+      break;
   }
   ctx.err << "qvr " << command << ": "
           << (name.empty() ? std::string("no recorder found") : "no drive matches \"" + name + "\"") << "\n";

@@ -37,21 +37,10 @@ bool OpenDrive(data::TDiscBurner& burner, const std::string& name, const std::st
     if (!aspiLibrary.empty()) burner.InitializeDevices(true, aspiLibrary);
     else burner.InitializeDevices(false);
   }
-  const int count = burner.GetDeviceCount();
-  for (int i = 0; i < count; ++i) {
-    const data::TDeviceSlot& slot = burner.Device().Slots[static_cast<std::size_t>(i)];
-    bool match;
-    if (name.empty()) {
-      match = burner.SelectDevice(i) && burner.IsRecorder();
-    } else {
-      match = data::DriveNameMatches(slot, name) && burner.SelectDevice(i);
-    }
-    if (match) {
-      shown = name.empty() ? std::string(1, slot.DriveLetter) + ":" : name;
-      return true;
-    }
-  }
-  return false;
+  int i = 0;
+  if (data::SelectNamedDrive(burner, name, &i) != data::DriveSelection::Selected) return false;
+  shown = name.empty() ? std::string(1, burner.Device().Slots[static_cast<std::size_t>(i)].DriveLetter) + ":" : name;
+  return true;
 }
 
 const char* DrivePhaseName(DrivePhase p) {
