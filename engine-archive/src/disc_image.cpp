@@ -153,7 +153,8 @@ DiscImage::~DiscImage() {
 }
 
 bool DiscImage::StagePart(const SourceFile& f, std::string& staged, std::string* error) {
-  staged = work_ + "/" + std::to_string(disc_) + "-" + NameOf(f.path);
+  // Numbered: parts of two files of one name in different folders may share a disc.
+  staged = work_ + "/" + std::to_string(disc_) + "-" + std::to_string(staged_.size()) + "-" + NameOf(f.path);
   const int in = ::open(f.source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     if (error) *error = "cannot read " + f.source + ": " + std::strerror(errno);

@@ -151,6 +151,36 @@ TEST(PlanSet, EveryPlannedDiscFitsWhenTheDataEngineLaysItOut) {
   }
 }
 
+// Parts of two files of one name in different folders can share a disc; each
+// entry must read its own part, not the other file's copied over it.
+TEST(PlanSet, PartsOfSameNamedFilesOnOneDiscKeepTheirOwnBytes) {
+  TempDir src;
+  const std::size_t size = 2000 * 2048 * 11 / 10;
+  WriteFile(src / "set/a/v.bin", std::string(size, 'a'));
+  WriteFile(src / "set/b/v.bin", std::string(size, 'b'));
+  SetSources sources;
+  std::string error;
+  ASSERT_TRUE(CollectSources({src / "set"}, sources, &error, [](const std::string&) {})) << error;
+  SetPlan plan;
+  ASSERT_EQ(PlanSet(sources, {"Twins", 2000, true}, plan, &error), PlanOutcome::Planned) << error;
+  bool shared = false;
+  for (std::size_t d = 0; d < plan.discs.size(); ++d) {
+    data::TDiscBurner burner;
+    DiscImage image(plan, static_cast<int>(d + 1), 1600000000, src.path().string());
+    ASSERT_TRUE(image.Compose(burner, &error)) << error;
+    std::set<std::string> sourcesOfParts;
+    int parts = 0;
+    for (const auto& e : burner.Tree().Files()) {
+      if (e->SourcePath.find(".part") == std::string::npos) continue;
+      ++parts;
+      sourcesOfParts.insert(e->SourcePath);
+    }
+    EXPECT_EQ(sourcesOfParts.size(), static_cast<std::size_t>(parts)) << "disc " << d + 1 << ": two parts, one copy";
+    shared = shared || parts > 1;
+  }
+  EXPECT_TRUE(shared) << "no disc holds parts of both files; the case is not shown";
+}
+
 TEST(CollectSources, NamesClashingAtTheRootAreRefused) {
   TempDir src;
   WriteFile(src / "a/photos/x.jpg", "x");
