@@ -92,7 +92,6 @@ void TFormMasterQVR::FormCreate() {
   raise();
   activateWindow();
 
-  ProcessCommandLine(Options.Parameters);
   EmptyWorkFiles();
   qCInfo(lcApp) << "main window ready";
 }

@@ -75,7 +75,6 @@ class TFileStorage;
 }
 
 struct TStartupOptions {
-  QStringList Parameters;  // the start-up parameters, existing relative paths made absolute
   std::unique_ptr<qvr::app::TStartupQuestions> Questions;  // null: dialogs, or QVR_STARTUP_ANSWERS
   const qvr::storage::TFileStorage* Storage = nullptr;     // null: the container inside the program
 };

@@ -1,7 +1,7 @@
 // Closing the main window: settings saved, work files removed.
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include "FormMasterQVR.h"
@@ -65,15 +65,13 @@ void TFormMasterQVR::StopOnSignal() {
   progress->SetPhase(text);
   if (progress->Source()) progress->Source()->Abort();
   auto* wait = new QTimer(this);
-  auto* waited = new QElapsedTimer;
-  waited->start();
-  connect(wait, &QTimer::timeout, this, [this, wait, waited] {
+  const QDeadlineTimer deadline(kStopLimitMs);
+  connect(wait, &QTimer::timeout, this, [this, wait, deadline] {
     // A window that shows a failure's outcome waits for a reader, not for the
     // drive: the operation has ended.
     TFormBurnInProgress* shown = ProgressWindow();
-    if (shown && !shown->ShowingOutcome() && waited->elapsed() < kStopLimitMs) return;
+    if (shown && !shown->ShowingOutcome() && !deadline.hasExpired()) return;
     wait->stop();
-    delete waited;
     if (TFormBurnInProgress* left = ProgressWindow()) {
       if (!left->ShowingOutcome())
         LogMessage(QStringLiteral("Stopping: the drive did not report the end of the operation in time."));

@@ -19,9 +19,10 @@ quint32 TFormMasterQVR::EarlyInstanceAnswer(quint32 message) {
 
 quint32 TFormMasterQVR::InstanceAnswer(quint32 message) const {
   if (message == kMsgQueryInstance) return kInstanceAnswer;
-  // A program that is stopping takes nothing more: the later start waits
-  // until it has ended and then starts anew.
-  if (Stopping) return kAnswerClosing;
+  // A program that is stopping (a signal, or the close sequence has run)
+  // takes nothing more: a command handed over now would never run, so the
+  // later start waits until it has ended and then starts anew.
+  if (Stopping || Closed) return kAnswerClosing;
   // While an operation runs, forwarded commands are ignored; the sender is told so.
   if (message == kMsgCommandText && ProgressWindowExists()) return kAnswerIgnored;
   return EarlyInstanceAnswer(message);

@@ -110,13 +110,14 @@ int main(int argc, char** argv) {
 
   // The first instance listens before its window exists, so a start meanwhile
   // is answered at once; what it hands over waits for the window. An
-  // "INSTALLATION" instance started beside the first serves nobody.
+  // "INSTALLATION" instance serves later starts only when it holds the lock
+  // (no other instance runs): started beside the first it serves nobody.
   TFormMasterQVR* window = nullptr;
   auto server = std::make_unique<TInstanceServer>([&window](quint32 message) {
     return window ? window->InstanceAnswer(message) : TFormMasterQVR::EarlyInstanceAnswer(message);
   });
   QString listen_error = place.Error;
-  if (first_instance && !installation && !place.Folder.isEmpty()) server->Listen(place.Socket, &listen_error);
+  if (first_instance && !place.Folder.isEmpty()) server->Listen(place.Socket, &listen_error);
   if (!listen_error.isEmpty())
     qCWarning(lcApp).noquote() << "later starts cannot reach this program:" << listen_error;
 

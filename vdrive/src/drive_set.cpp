@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "qvr/platform/own_files.h"
 #include "qvr/platform/program_folder.h"
@@ -102,7 +103,11 @@ void DriveSet::Save() const {
     if (!id.serial.empty()) out << "serial=" << id.serial << "\n";
   }
   std::string tmp = folder_ + "drives.ini.tmp";
-  platform::WriteOwnFile(tmp, out.str());
+  // A list that could not be written whole must not replace the good one.
+  if (!platform::WriteOwnFile(tmp, out.str())) {
+    ::unlink(tmp.c_str());
+    return;
+  }
   std::error_code ec;
   fs::rename(tmp, folder_ + "drives.ini", ec);
 }

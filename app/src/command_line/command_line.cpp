@@ -40,23 +40,21 @@ QStringList WithoutBlankParameters(const QStringList& parameters) {
   return kept;
 }
 
-// Restores the cursor however handling ends, and deletes the list file only
-// once it was read and handled.
+// Made once a list file was read: restores the cursor however handling ends
+// and then deletes the list file (one that could not be read stays).
 class TListFileScope {
  public:
   TListFileScope(TCommandOperations& ops, QString path) : ops_(ops), path_(std::move(path)) { ops_.SetBusyCursor(true); }
   ~TListFileScope() {
     ops_.SetBusyCursor(false);
-    if (handled_) QFile::remove(path_);
+    QFile::remove(path_);
   }
-  void Handled() { handled_ = true; }
   TListFileScope(const TListFileScope&) = delete;
   TListFileScope& operator=(const TListFileScope&) = delete;
 
  private:
   TCommandOperations& ops_;
   QString path_;
-  bool handled_ = false;
 };
 
 // Every command reaches the log as it came, for reports of odd starts.
@@ -157,7 +155,6 @@ bool TCommandLineProcessor::ProcessCommandWord(const QStringList& parameters) {
 
 bool TCommandLineProcessor::HandleListFile(const QString& word, const QString& list_path, const QStringList& lines) {
   TListFileScope scope(ops_, list_path);
-  scope.Handled();
   if (lines.isEmpty()) return false;
 
   if (word == QLatin1String("R") || word == QLatin1String("RB")) {

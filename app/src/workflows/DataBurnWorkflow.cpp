@@ -369,13 +369,15 @@ void TDataBurnWorkflow::BeginJobRecord(const QString& kind) {
   record.TotalBytes = qint64(burner_->GetImageSectors()) * 2048;
   record.Files = kind == QLatin1String("data") ? form_.Compilation().FileCount : 1;
   if (kind == QLatin1String("image")) {
+    // The image is the one file; the tree may still hold an earlier compilation.
     record.LargestFile = image_path_;
     record.LargestFileBytes = QFileInfo(image_path_).size();
-  }
-  for (const auto& entry : burner_->Tree().Files()) {
-    if (entry->SourcePath.empty() || qint64(entry->Size) <= record.LargestFileBytes) continue;
-    record.LargestFile = QString::fromStdString(entry->SourcePath);
-    record.LargestFileBytes = qint64(entry->Size);
+  } else {
+    for (const auto& entry : burner_->Tree().Files()) {
+      if (entry->SourcePath.empty() || qint64(entry->Size) <= record.LargestFileBytes) continue;
+      record.LargestFile = QString::fromStdString(entry->SourcePath);
+      record.LargestFileBytes = qint64(entry->Size);
+    }
   }
   panel_.JobRecord().Begin(record, [this] { return qint64(burner_->GetWrittenSectors()) * 2048; });
 }
