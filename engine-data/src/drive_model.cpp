@@ -129,8 +129,17 @@ uint8_t GetMediaType(TSCSIDevice& d) {
   if (GetConfiguration(d, 0, 114)) {
     const auto profile = static_cast<uint16_t>(d.ConfigData[6] << 8 | d.ConfigData[7]);
     // Some drives go on naming the last medium's profile once the tray is
-    // open; TEST UNIT READY's "medium not present" (ASC 3A) is what counts.
-    if (profile != 0 && !TestUnitReady(d) && (d.LastSense.load() >> 8) == 0x3A) return MediaNone;
+    // open; TEST UNIT READY's own "medium not present" (ASC 3A) is what
+    // counts. The probe leaves the last sense as it was: the window asks this
+    // during jobs, whose errors are read from it afterwards.
+    if (profile != 0) {
+      const uint16_t lastSense = d.LastSense.load();
+      const bool absent = !TestUnitReady(d) && d.Asc() == 0x3A;
+      // Only what the probe stored is undone, not a newer sense of a job.
+      uint16_t probed = d.LastSense.load();
+      if (probed != lastSense) d.LastSense.compare_exchange_strong(probed, lastSense);
+      if (absent) return MediaNone;
+    }
     return MediaTypeOfProfile(profile);
   }
   uint8_t* b = d.DataBuffer.data();

@@ -271,6 +271,18 @@ TEST_F(Transport, MediumNotPresentWinsOverAStaleProfile) {
     script[0x00] = [&c](const auto&) { return c.tur; };
     EXPECT_EQ(GetMediaType(d), c.media) << "TEST UNIT READY sense " << int{c.tur.sense.size() > 12 ? c.tur.sense[12] : 0};
   }
+
+  // A "medium not present" from an earlier command is no answer to this
+  // probe, and the probe leaves the last sense as it found it.
+  FakeKernel::Answer failedWithoutSense;
+  failedWithoutSense.status = 2;
+  script[0x00] = [&failedWithoutSense](const auto&) { return failedWithoutSense; };
+  d.LastSense.store(0x3A00);
+  EXPECT_EQ(GetMediaType(d), MediaDvdPlusR);
+  script[0x00] = [](const auto&) { return Check(2, 0x3A, 0); };
+  d.LastSense.store(0x0C00);
+  EXPECT_EQ(GetMediaType(d), MediaNone);
+  EXPECT_EQ(d.LastSense.load(), 0x0C00);
 }
 
 TEST_F(Transport, DvdPlusRwFreeBlocksBehindAnExistingVolume) {
