@@ -19,7 +19,6 @@ const char kSchema[] =
     " seq INTEGER NOT NULL, path TEXT NOT NULL, source TEXT NOT NULL, size INTEGER NOT NULL, mtime INTEGER NOT NULL,"
     " offset INTEGER NOT NULL, part INTEGER NOT NULL, sha256 TEXT NOT NULL DEFAULT '');"
     "CREATE INDEX IF NOT EXISTS files_by_disc ON files(set_id, disc, seq);"
-    "CREATE INDEX IF NOT EXISTS files_by_path ON files(path);"
     "CREATE TABLE IF NOT EXISTS verifications(id INTEGER PRIMARY KEY, set_id INTEGER NOT NULL, disc INTEGER NOT NULL,"
     " at INTEGER NOT NULL, passed INTEGER NOT NULL, files INTEGER NOT NULL, failed TEXT NOT NULL);";
 

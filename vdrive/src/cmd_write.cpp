@@ -37,6 +37,7 @@ struct BlockFormat {
   bool raw;              // the host sends whole 2352-byte sectors (or more)
   SectorForm form;
   std::size_t offset;    // where the host's bytes go in the 2352-byte sector
+  bool operator==(const BlockFormat&) const = default;
 };
 
 // Host block of a track-at-once or packet write, from mode page 05h.
@@ -179,8 +180,7 @@ void WriteDiscAtOnce(Ctx& ctx, Medium& m, std::int64_t lba, std::int64_t count) 
     std::uint8_t form = at < ct->start ? ct->pregap_form : ct->data_form;
     std::size_t bytes = CueFormBytes(form);
     BlockFormat f{bytes, (form & 0x30) == 0, bytes == kCdRawSize, FormOfCue(form), bytes == 2048 ? 16u : 16u};
-    bool same = run_count > 0 && f.bytes == run_format.bytes && f.raw == run_format.raw && f.form == run_format.form &&
-                f.offset == run_format.offset;
+    const bool same = run_count > 0 && f == run_format;
     if (!same) {
       if (!flush()) return ctx.Check(sense::kWriteError);
       run_start = at;
