@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "vdrive_fixture.h"
@@ -67,6 +68,43 @@ TEST_F(Persistence, ADamagedStateFileGivesAnEmptyTrayAndAReason) {
     EXPECT_EQ(d.Execute(Cdb({0, 0, 0, 0, 0, 0}), nullptr, 0, DataDirection::kNone).sense.Text(), "2/3A/01")
         << "no medium, tray closed";
   }
+}
+
+// The damaged text is kept beside the state file, but a link planted at
+// either name is never followed: another user's file stays as it was.
+TEST_F(Persistence, ADamagedStateFileIsKeptWithoutFollowingLinks) {
+  const std::string state = folder_ + "/vdrive/drive0.state";
+  const std::string victim = folder_ + "/victim.txt";
+  for (const bool link_at_copy : {false, true}) {
+    SCOPED_TRACE(link_at_copy ? "a link where the copy goes" : "a link as the state file");
+    std::ofstream(victim, std::ios::trunc) << "precious\n";
+    std::filesystem::remove(state);
+    std::filesystem::remove(state + ".bad");
+    if (link_at_copy) {
+      std::ofstream(state) << "hello\n";
+      std::filesystem::create_symlink(victim, state + ".bad");
+    } else {
+      std::filesystem::create_symlink(victim, state);
+    }
+    DriveSet fresh(folder_ + "/vdrive");
+    const MediumInfo info = fresh.At(0)->Info();
+    EXPECT_FALSE(info.present);
+    EXPECT_FALSE(info.state_error.empty());
+    std::ifstream in(victim);
+    const std::string left((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(left, "precious\n");
+    if (link_at_copy) {
+      EXPECT_FALSE(std::filesystem::is_symlink(state + ".bad"));
+      std::ifstream kept(state + ".bad");
+      const std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(text, "hello\n");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(state + ".bad"));
+      EXPECT_EQ(info.state_error.find(".bad"), std::string::npos) << info.state_error;
+    }
+  }
+  std::filesystem::remove(state);
+  std::filesystem::remove(state + ".bad");
 }
 
 TEST_F(Persistence, TwoProcessesUseOneDiscInTurn) {

@@ -1,6 +1,7 @@
 #include "qvr/vdrive/drive.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -301,12 +302,14 @@ class Drive::Session {
         s_.load_error.clear();
       } else {
         if (!read) problem = "cannot be read";
-        // Keep the unreadable file for inspection; the drive starts empty.
-        std::error_code ec;
-        fs::copy_file(s_.state_path, s_.state_path + ".bad", fs::copy_options::overwrite_existing, ec);
+        // Keep the damaged text for inspection; the drive starts empty. The
+        // copy is written from what was read, never through a link planted
+        // at either name (the state folder may be shared).
+        const std::string kept = s_.state_path + ".bad";
+        const bool saved = read && (::unlink(kept.c_str()) == 0 || errno == ENOENT) && platform::WriteOwnFile(kept, text);
         s_.drive = DriveState{};
-        s_.load_error = "the state file " + s_.state_path + " is damaged (" + problem + "); the tray is empty, the file is kept as " +
-                        s_.state_path + ".bad";
+        s_.load_error = "the state file " + s_.state_path + " is damaged (" + problem + "); the tray is empty" +
+                        (saved ? ", the file is kept as " + kept : "");
       }
       s_.state_text = std::move(text);
       s_.loaded = true;
