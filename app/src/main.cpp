@@ -17,6 +17,7 @@
 #include "scripted_session.h"
 #include "single_instance.h"
 #include "termination_signals.h"
+#include "qvr/platform/program_folder.h"
 
 using namespace qvr::app;
 
@@ -79,6 +80,13 @@ int main(int argc, char** argv) {
   if (IsHelpRequest(parameters)) {
     std::fputs(CommandLineHelpText().toLocal8Bit().constData(), stdout);
     return 0;
+  }
+  // Without a folder for its settings and work files the program would keep
+  // them wherever it was started; the reason has been printed.
+  if (qvr::platform::ProgramFolder().empty()) {
+    Say(QStringLiteral("no folder for settings and work files; set HOME to a folder of yours or TMPDIR to a "
+                       "writable folder"));
+    return 1;
   }
   const bool installation = !parameters.isEmpty() && parameters.first() == QLatin1String("INSTALLATION");
   if (installation) parameters.removeFirst();

@@ -76,4 +76,23 @@ TEST(TwoUsers, LinksPlantedInASharedFolderDoNotReachTheOtherUsersFiles) {
   fs::remove_all(root);
 }
 
+// A user without a home folder and without a usable temporary folder: qvr
+// says so and stops, instead of keeping its files wherever it was started.
+TEST(TwoUsers, WithoutAnyFolderOfItsOwnQvrStopsAndWritesNothing) {
+  if (::geteuid() != 0 || As(kAttacker, "true") != 0) GTEST_SKIP() << "setpriv cannot change users here";
+  const fs::path root = fs::temp_directory_path() / ("qvr-homeless-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "cwd");
+  fs::copy_file(QVR_CLI_PROGRAM, root / "bin/qvr");
+  fs::permissions(root, static_cast<fs::perms>(0755));
+  fs::permissions(root / "cwd", fs::perms::all);
+  const int code = As(kAttacker, "cd " + (root / "cwd").string() +
+                                     " && env -i PATH=/usr/bin:/bin HOME=/nonexistent TMPDIR=/nonexistent " +
+                                     (root / "bin/qvr").string() + " vdrive insert 0 cd-rw");
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(fs::is_empty(root / "cwd"));
+  fs::remove_all(root);
+}
+
 }  // namespace
