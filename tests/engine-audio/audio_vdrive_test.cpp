@@ -11,6 +11,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "in_process_burner.h"
 #include "qvr/audio/cue_burner.h"
 #include "qvr/audio/decoder/audio_file_decoder.h"
 #include "qvr/audio/decoder/cd_track_listing.h"
@@ -19,6 +20,8 @@
 
 namespace fs = std::filesystem;
 using namespace qvr::audio;
+using qvr::audio::test::BinDir;
+using qvr::audio::test::InProcess;
 
 namespace {
 
@@ -26,14 +29,6 @@ struct Result {
   int rc = -1;
   std::string output;  // stdout and stderr
 };
-
-// The build's program folder: QVR_BIN_DIR, or bin/ beside the tests folder.
-std::string BinDir() {
-  if (const char* dir = std::getenv("QVR_BIN_DIR"); dir && *dir) return dir;
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : (exe.parent_path().parent_path() / "bin").string();
-}
 
 Result Shell(const std::string& command) {
   Result r;
@@ -281,47 +276,6 @@ TEST_F(OnVirtualRecorder, BadCommandLinesAndSourcesAreRefusedBeforeTheDrive) {
 }
 
 namespace {
-
-// The burner in this process, on the virtual recorder's library.
-struct InProcess {
-  AspiLayer layer{AspiLayer::Environment{
-      [] { return std::vector<qvr::platform::OpticalDrive>{}; }, qvr::platform::RealSystemCalls(),
-      [](qvr::platform::AspiLibrary& library, const std::string&) -> std::optional<AspiLayer::EntryPoints> {
-        if (!library.LoadFrom({BinDir() + "/libwnaspi32.so"})) return std::nullopt;
-        return AspiLayer::EntryPoints{library.support_info(), library.send_command()};
-      }}};
-  TCueBurner burner{layer};
-  std::mutex mutex;
-  std::condition_variable cv;
-  std::vector<std::string> done;
-
-  bool Start(const std::vector<std::string>& files) {
-    burner.Sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 100))); };
-    burner.OnWriteDone = [this](TCueBurner&, const std::string& error) {
-      std::lock_guard lock(mutex);
-      done.push_back(error);
-      cv.notify_all();
-    };
-    if (!burner.InitializeASPI(false, "") || burner.Devices().empty()) return false;
-    burner.SelectDevice(burner.Devices()[0]);
-    burner.WriteMethod = TWriteMethod::wmDAO;
-    for (const std::string& f : files) {
-      if (!burner.AddFile(f, kFileWave)) return false;
-      burner.AddTrack(TTrackType::ttAudio);
-      burner.AddIndex(0, 0, 0);
-      burner.SetPregap(150);
-    }
-    return true;
-  }
-  std::string Wait() {
-    std::unique_lock lock(mutex);
-    EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return !done.empty(); }));
-    std::string text = done.empty() ? "(no end)" : done.back();
-    lock.unlock();
-    burner.WaitForJob();
-    return text;
-  }
-};
 
 // The drive's trace: opcode and status of every command.
 std::vector<std::pair<std::string, std::string>> Trace() {

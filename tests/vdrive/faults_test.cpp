@@ -153,6 +153,21 @@ TEST_F(Faults, TraceRecordsEveryCommand) {
   ASSERT_TRUE(TraceEntry::Parse(trace[1].Format(), parsed));
   EXPECT_EQ(parsed.Format(), trace[1].Format());
   EXPECT_EQ(trace[1].Format(), "2 2A 2a000000000700000100 2048 out CHECK 5/21/02");
+  EXPECT_TRUE(trace[0].parameters.empty()) << "user data is never traced";
+
+  // A parameter list is traced as sent, and read back from the trace file.
+  drive().ClearTrace();
+  ASSERT_TRUE(SelectWriteParameters([](std::uint8_t* page) { page[2] = 0x41; }).Good());
+  trace = drive().Trace();
+  ASSERT_EQ(trace.size(), 2u);
+  EXPECT_TRUE(trace[0].parameters.empty()) << "MODE SENSE sends nothing";
+  ASSERT_EQ(trace[1].parameters.size(), 60u);
+  EXPECT_EQ(trace[1].parameters[8] & 0x3F, 0x05);
+  EXPECT_EQ(trace[1].parameters[10], 0x41);
+  EXPECT_EQ(trace[1].Format().substr(0, 46), "2 55 55100000000000003c00 60 out GOOD - 000000");
+  ASSERT_TRUE(TraceEntry::Parse(trace[1].Format(), parsed));
+  EXPECT_EQ(parsed.parameters, trace[1].parameters);
+  EXPECT_FALSE(TraceEntry::Parse(trace[1].Format() + "0", parsed)) << "an odd number of digits";
   drive().ClearTrace();
   EXPECT_TRUE(drive().Trace().empty());
 }

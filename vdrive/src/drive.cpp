@@ -513,6 +513,8 @@ CommandResult Drive::Execute(std::span<const std::uint8_t> cdb, std::uint8_t* da
   entry.status = ctx.result.status == 2 ? "CHECK" : ctx.result.status == 8 ? "BUSY" : "GOOD";
   if (ctx.result.transfer_error && ctx.result.status == 0) entry.status = "XFER";
   entry.sense = ctx.result.sense;
+  if (direction == DataDirection::kOut && data && TraceEntry::KeepsParameters(op))
+    entry.parameters.assign(data, data + length);
   session.AppendTrace(entry);
   return ctx.result;
 }
