@@ -21,24 +21,23 @@
 #include <string>
 #include <vector>
 
+#include "desktop_settings.h"
+#include "help_texts.h"
 #include "qvr/cli/cli.h"
 #include "qvr/cli/engine_errors.h"
 #include "qvr/cli/interrupt_scope.h"
 #include "qvr/cli/progress_line.h"
+#include "qvr/data/byte_fields.h"
 #include "qvr/data/digest_list.h"
 #include "qvr/data/disc_burner.h"
 #include "qvr/data/drive_model.h"
 #include "qvr/data/drive_name_match.h"
-#include "qvr/data/byte_fields.h"
 #include "qvr/data/image_probe.h"
 #include "qvr/data/media_type.h"
-#include "qvr/data/mmc_commands.h"
 #include "qvr/data/sense_text.h"
 #include "qvr/data/source_tree.h"
 #include "qvr/data/text.h"
 #include "qvr/platform/exclusive_drive.h"
-#include "desktop_settings.h"
-#include "help_texts.h"
 #include "reproducible_build.h"
 #include "volume_label.h"
 
@@ -139,9 +138,10 @@ bool OpenDrive(CommandContext& ctx, const std::string& command, TDiscBurner& bur
 // refused before anything is sent, with the node or the mount point named.
 bool HoldDrive(CommandContext& ctx, const std::string& command, TDiscBurner& burner,
                platform::ExclusiveDrive& hold) {
-  const data::TSCSIDevice& d = burner.Device();
+  const data::TDriveFacts facts = burner.DriveFacts();
+  const data::TDriveFacts::Drive* drive = facts.Selected();
   std::string message;
-  if (hold.Acquire(d.Slots[static_cast<std::size_t>(d.SelectedSlot)].Node, &message)) return true;
+  if (hold.Acquire(drive ? drive->node : std::string(), &message)) return true;
   ctx.err << "qvr " << command << ": " << message << "\n";
   return false;
 }
@@ -262,10 +262,11 @@ int Devices(CommandContext& ctx) {
   ApplyWaitScale(burner);
   burner.InitializeDevices(false);
   const int count = burner.GetDeviceCount();
+  const data::TDriveFacts facts = burner.DriveFacts();
   for (int i = 0; i < count; ++i) {
     const bool recorder = burner.SelectDevice(i) && burner.IsRecorder();
-    ctx.out << burner.Device().Slots[static_cast<std::size_t>(i)].DriveLetter << ": "
-            << burner.GetDeviceName(i) << (recorder ? " [recorder]" : "") << "\n";
+    ctx.out << facts.drives[static_cast<std::size_t>(i)].letter << ": " << burner.GetDeviceName(i)
+            << (recorder ? " [recorder]" : "") << "\n";
   }
   for (const std::string& problem : burner.AccessProblems()) ctx.out << "unusable: " << problem << "\n";
   if (count == 0) {
@@ -298,26 +299,27 @@ int Info(CommandContext& ctx) {
   if (!TakeDriveOption(ctx.args, o, ctx.err, "info")) return 2;
   TDiscBurner burner;
   if (!OpenDrive(ctx, "info", burner, o.drive)) return 1;
-  data::TSCSIDevice& d = burner.Device();
-  ctx.out << "drive: " << burner.GetDeviceName(d.SelectedSlot) << "\n";
+  ctx.out << "drive: " << burner.GetDeviceName(burner.DriveFacts().selected) << "\n";
   const uint8_t media = burner.GetMediaType();
   ctx.out << "medium: " << data::MediaTypeName(media) << " (code " << int{media} << ")\n";
   if (media != data::MediaNone) {
-    const bool info = data::ReadDiscInfo(d);
-    ctx.out << "state: " << (info ? DiscState(d.DiscInfo[2] & 3) : "unknown") << "\n";
+    const int status = burner.GetDiscStatus();
+    ctx.out << "state: " << (status >= 0 ? DiscState(status) : "unknown") << "\n";
     ctx.out << "sessions: " << burner.GetSessionCount() << "\n";
     ctx.out << "free sectors: " << burner.GetFreeBlocks() << "\n";
     ctx.out << "total sectors: " << burner.GetDiscCapacity() << "\n";
   }
   ctx.out << "max write speed: " << Speed(burner.GetMaxWriteSpeed(), media) << "\n";
-  ctx.out << "current write speed: " << Speed(d.CurrentWriteSpeed, media) << "\n";
-  ctx.out << "max read speed: " << Speed(d.MaxReadSpeed, media) << "\n";
-  ctx.out << "buffer: " << d.BufferSizeKB << " KB\n";
+  // The speed query above read the capabilities page afresh.
+  const data::TDriveFacts drive = burner.DriveFacts();
+  ctx.out << "current write speed: " << Speed(drive.current_write_speed, media) << "\n";
+  ctx.out << "max read speed: " << Speed(drive.max_read_speed, media) << "\n";
+  ctx.out << "buffer: " << drive.buffer_kb << " KB\n";
   for (const auto& [key, code] : data::kCapabilityNames)
-    ctx.out << key << "=" << (burner.QueryDevice(code) ? "YES" : "NO") << "\n";
+    ctx.out << key << "=" << (drive.Can(code) ? "YES" : "NO") << "\n";
   ctx.out << "DeviceMaxWriteSpeed=" << burner.GetDefaultMaxWriteSpeed() << "\n";
   ctx.out << "DeviceMaxReadSpeed=" << burner.GetDefaultMaxReadSpeed() << "\n";
-  ctx.out << "DeviceBufferSize=" << uint32_t{d.BufferSizeKB} * 1024 << "\n";
+  ctx.out << "DeviceBufferSize=" << uint32_t{drive.buffer_kb} * 1024 << "\n";
   return 0;
 }
 
@@ -605,7 +607,7 @@ int Erase(CommandContext& ctx) {
   burner.WaitIdle();
   progress.Finish();
   if (failed) {
-    const uint16_t sense = burner.Device().LastSense.load();
+    const uint16_t sense = burner.DriveFacts().last_sense;
     ctx.out << "Erase failed: " << ErrorText(burner);
     if (sense == 0) ctx.out << " (the drive refused to erase the " << data::MediaTypeName(media) << ")";
     ctx.out << "\n";

@@ -39,7 +39,7 @@ bool OpenDrive(data::TDiscBurner& burner, const std::string& name, const std::st
   }
   int i = 0;
   if (data::SelectNamedDrive(burner, name, &i) != data::DriveSelection::Selected) return false;
-  shown = name.empty() ? std::string(1, burner.Device().Slots[static_cast<std::size_t>(i)].DriveLetter) + ":" : name;
+  shown = name.empty() ? std::string(1, burner.DriveFacts().drives[static_cast<std::size_t>(i)].letter) + ":" : name;
   return true;
 }
 

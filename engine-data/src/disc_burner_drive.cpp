@@ -68,6 +68,7 @@ uint32_t TDiscBurner::GetDiscCapacity() {
   device_->MediaType = data::GetMediaType(*device_);
   return data::GetDiscCapacity(*device_);
 }
+int TDiscBurner::GetDiscStatus() { return ReadDiscInfo(*device_) ? device_->DiscInfo[2] & 0x03 : -1; }
 uint16_t TDiscBurner::GetMaxWriteSpeed() {
   RefreshCapabilities(*device_);
   return device_->MaxWriteSpeed;

@@ -12,8 +12,10 @@
 #include "drive_fixture.h"
 #include "qvr/data/byte_fields.h"
 #include "qvr/data/disc_extent_digests.h"
+#include "qvr/data/drive_model.h"
 #include "qvr/data/md5_stream.h"
 #include "qvr/data/media_type.h"
+#include "qvr/data/mmc_commands.h"
 #include "qvr/data/text.h"
 
 namespace qvr::data::test {
@@ -566,12 +568,54 @@ TEST_F(DriveTest, WithoutOpticalNodesDiscoveryFallsBackToTheAspiLibrary) {
   TempDir noDevices;
   b.Device().DevFolder = noDevices.path().string();
   ASSERT_TRUE(b.InitializeDevices(false, library_));
-  EXPECT_FALSE(b.Device().UsePassThrough);
+  EXPECT_FALSE(b.DriveFacts().pass_through);
   ASSERT_GE(b.GetDeviceCount(), 1);
-  EXPECT_EQ(b.Device().Slots[0].DriveLetter, 'D');
+  EXPECT_EQ(b.DriveFacts().drives[0].letter, 'D');
   EXPECT_TRUE(b.SelectDeviceByLetter('d'));
   EXPECT_TRUE(b.IsRecorder());
   EXPECT_EQ(b.GetMediaType(), MediaCdR);
+}
+
+// The facts are what the queries and jobs last read, handed out without a
+// command; a query brings the medium part up to date.
+TEST_F(DriveTest, DriveFactsHoldWhatWasLastReadAndSendNothing) {
+  Insert("cd-r");
+  auto b = Burner();
+  drive().ClearTrace();
+  TDriveFacts f = b->DriveFacts();
+  EXPECT_TRUE(drive().Trace().empty()) << "taking the facts sent a command";
+  ASSERT_EQ(f.drives.size(), static_cast<std::size_t>(b->GetDeviceCount()));
+  ASSERT_NE(f.Selected(), nullptr);
+  EXPECT_EQ(f.selected, 0);
+  EXPECT_EQ(f.Selected()->letter, 'D');
+  EXPECT_EQ(f.Selected()->name, b->GetDeviceName(0));
+  EXPECT_EQ(f.Selected()->node, "") << "an ASPI drive has no node";
+  EXPECT_EQ(f.vendor, "QVR");
+  EXPECT_EQ(f.product, "Virtual Recorder");
+  EXPECT_TRUE(f.Can(CapCdRWrite));
+  EXPECT_TRUE(f.Can(CapBdReWrite));
+  EXPECT_FALSE(f.Can(0)) << "no capability has code 0";
+  EXPECT_FALSE(f.Can(200));
+  EXPECT_EQ(f.max_write_speed, b->GetMaxWriteSpeed());
+  EXPECT_EQ(f.default_max_read_speed, b->GetDefaultMaxReadSpeed());
+  EXPECT_GT(f.buffer_kb, 0);
+  EXPECT_EQ(f.disc_status, -1) << "no disc information was read yet";
+
+  EXPECT_EQ(b->GetDiscStatus(), 0);
+  EXPECT_EQ(b->DriveFacts().disc_status, 0);
+  Compile(*b, {MakeTree("tree", 14)});
+  ASSERT_TRUE(BurnTree(*b)) << b->GetErrorText();
+  f = b->DriveFacts();
+  EXPECT_EQ(f.media_type, MediaCdR);
+  EXPECT_EQ(f.disc_status, 1) << "appendable after the burn's last disc information";
+  EXPECT_EQ(f.last_sense, 0);
+
+  Fault("fail 2A sense=5/21/00");
+  std::vector<uint8_t> block(2048);
+  EXPECT_FALSE(Write10(b->Device(), 0, 1, 2048, block.data()));
+  EXPECT_EQ(b->DriveFacts().last_sense, 0x2100);
+  b->GetLastErrorCode();
+  EXPECT_EQ(b->DriveFacts().last_sense, 0) << "taken by the error report";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "qvr/data/drive_facts.h"
 #include "qvr/data/engine_state.h"
 #include "qvr/data/image_layout.h"
 #include "qvr/data/image_sink.h"
@@ -156,6 +157,9 @@ class TDiscBurner {
   int GetSessionCount();
   uint32_t GetFreeBlocks();
   uint32_t GetDiscCapacity();
+  // Reads the disc information: 0 blank, 1 appendable, 2 complete, 3 other;
+  // -1 when the drive gives none.
+  int GetDiscStatus();
   uint16_t GetMaxWriteSpeed();
   uint16_t GetCurrentWriteSpeed();
   uint16_t GetCurrentReadSpeed();
@@ -196,6 +200,11 @@ class TDiscBurner {
   const std::vector<std::string>& LastImportNotes() const { return lastImportNotes_; }
   // Scales the engine's waits for the drive (tests and the virtual recorder).
   void SetWaitScale(double scale) { device_->Waits.scale = scale; }
+  // What the engine knows about the drives now, without asking them (see
+  // drive_facts.h). Not while a job runs: its thread updates the medium part.
+  TDriveFacts DriveFacts() const { return DriveFactsOf(*device_); }
+  // The device record, for the engine's own functions that send commands
+  // (mmc_commands.h, digest_list.h); callers read facts from DriveFacts().
   TSCSIDevice& Device() { return *device_; }
 
   void Abort();
