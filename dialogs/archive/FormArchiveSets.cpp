@@ -36,10 +36,6 @@ enum PlanColumn { kPlanDisc, kPlanFiles, kPlanSize, kPlanFree, kPlanState };
 
 constexpr int kPollMilliseconds = 250;
 
-QString Size(uint64_t bytes) {
-  return QLocale().formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeSIFormat);
-}
-
 QString StateText(const TPlannedDiscRow& row) {
   if (!row.catalogued) return Tx(kStateNew);
   switch (row.state) {
@@ -116,7 +112,7 @@ QWidget* TFormArchiveSets::MakeSetPage() {
   medium_ = Named(new QComboBox(page), "ComboMedium");
   for (const MediumSize& m : KnownMedia())
     medium_->addItem(QString::fromStdString(m.name).toUpper() + QStringLiteral(" (") +
-                         Size(uint64_t{m.sectors} * kSectorBytes) + QLatin1Char(')'),
+                         DataSize(uint64_t{m.sectors} * kSectorBytes) + QLatin1Char(')'),
                      QString::fromStdString(m.name));
   medium_->addItem(Tx(kTheDiscInTheDrive), QString::fromLatin1(qvr::archive::kDiscInDrive));
   medium_->addItem(Tx(kOtherSize), QString());
@@ -316,9 +312,9 @@ void TFormArchiveSets::ShowPlan() {
     auto* item = new QTreeWidgetItem(plan_);
     item->setText(kPlanDisc, QString::number(row.disc));
     item->setText(kPlanFiles, QString::number(row.files));
-    item->setText(kPlanSize, Size(row.bytes));
+    item->setText(kPlanSize, DataSize(row.bytes));
     item->setToolTip(kPlanSize, QLocale().toString(static_cast<qulonglong>(row.bytes)));
-    item->setText(kPlanFree, Tx(kFree).arg(Size(row.freeBytes), QLocale().toString(100 * row.freeShare, 'f', 1)));
+    item->setText(kPlanFree, Tx(kFree).arg(DataSize(row.freeBytes), QLocale().toString(100 * row.freeShare, 'f', 1)));
     item->setText(kPlanState, StateText(row));
     for (int c : {kPlanDisc, kPlanFiles, kPlanSize, kPlanFree})
       item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
@@ -331,7 +327,7 @@ void TFormArchiveSets::ShowPlan() {
   ShowPlanMessage(Tx(kPlanSummary)
                       .arg(QString::fromStdString(plan.setName))
                       .arg(plan.discs.size())
-                      .arg(QString::fromStdString(controller_->ShownMedium()).toUpper(), Size(bytes))
+                      .arg(QString::fromStdString(controller_->ShownMedium()).toUpper(), DataSize(bytes))
                       .arg(files),
                   false);
   UpdateButtons();

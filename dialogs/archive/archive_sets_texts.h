@@ -3,11 +3,18 @@
 // language files. The engine's lines (refusals, outcomes, phases) are shown
 // as it words them.
 
+#include <cstdint>
+
+#include <QLocale>
 #include <QString>
 
 namespace archive_texts {
 
 inline QString Tx(const char* text) { return QString::fromUtf8(text); }
+// "2.0 MB": sizes as a person reads them, in powers of 1000 like disc labels.
+inline QString DataSize(uint64_t bytes) {
+  return QLocale().formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeSIFormat);
+}
 
 inline constexpr char kTitle[] = "Archive sets";
 inline constexpr char kTabSet[] = "Plan and burn";

@@ -1,7 +1,6 @@
 #include "archive/drive_progress_list.h"
 
 #include <QHeaderView>
-#include <QLocale>
 #include <QProgressBar>
 
 #include "archive/archive_sets_texts.h"
@@ -13,10 +12,6 @@ using qvr::archive::DrivePhase;
 namespace {
 
 enum Column { kDrive, kDisc, kPhase, kProgress };
-
-QString Size(uint64_t bytes) {
-  return QLocale().formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeSIFormat);
-}
 
 }  // namespace
 
@@ -56,9 +51,9 @@ void TDriveProgressList::Show(const std::vector<qvr::archive::DriveStatus>& driv
                                                   : 0);
     QString text;
     if (writing && total > 0)
-      text = Tx(kWritten).arg(Size(done), Size(total));
+      text = Tx(kWritten).arg(DataSize(done), DataSize(total));
     else if (d.phase == DrivePhase::Verifying)
-      text = total > 0 ? Tx(kReadOf).arg(Size(done), Size(total)) : Tx(kRead).arg(Size(done));
+      text = total > 0 ? Tx(kReadOf).arg(DataSize(done), DataSize(total)) : Tx(kRead).arg(DataSize(done));
     gauge->setFormat(text);
     item->setToolTip(kProgress, text);
   }

@@ -1,7 +1,7 @@
 // The archive sets window on virtual recorders, clicked as a user does: the
 // plan list shows every disc before anything is written, a refusal names the
 // file too large for a disc, a set burns on two drives with a line per drive,
-// and the search finds a file. QVR_SCREENSHOT_DIR keeps pictures of the window.
+// the search finds a file and a disc checks out. QVR_SCREENSHOT_DIR keeps pictures of the window.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -93,7 +93,7 @@ class ArchiveSetsWindowTest : public QObject {
     QCOMPARE(plan->topLevelItemCount(), 2);
   }
 
-  void setBurnsOnTwoDrivesAndTheSearchFindsAFile() {
+  void setBurnsOnTwoDrivesThenTheSearchFindsAFileAndADiscChecksOut() {
     drives_->ForgetCatalogue();
     TFormArchiveSets w(drives_->Inputs({family_}));
     w.show();
@@ -125,6 +125,17 @@ class ArchiveSetsWindowTest : public QObject {
     QCOMPARE(found->topLevelItem(0)->text(0), QStringLiteral("Family"));
     QCOMPARE(found->topLevelItem(0)->text(2), QStringLiteral("family/docs/IMG_2041.jpg"));
     Picture(&w, "found");
+
+    // The first drive's disc, checked from the verify page.
+    QVERIFY(drives_->CloseTray(0));
+    Child<QTabWidget>(&w, "TabsArchiveSets")->setCurrentIndex(1);
+    Child<QComboBox>(&w, "ComboVerifyDrive")->setCurrentIndex(0);
+    Child<QPushButton>(&w, "ButtonVerify")->click();
+    auto* result = Child<QListWidget>(&w, "ListVerifyResult");
+    QTRY_VERIFY_WITH_TIMEOUT(result->count() > 0, 60000);
+    QVERIFY2(result->item(0)->text().startsWith(QStringLiteral("Verification passed: set Family, disc ")),
+             qPrintable(result->item(0)->text()));
+    Picture(&w, "verified");
   }
 };
 
