@@ -3,8 +3,6 @@
 // a SHA-256 list at their root; the catalogue in the program folder keeps
 // every set, disc, file and verification.
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -26,9 +24,9 @@
 #include "qvr/archive/set_burner.h"
 #include "qvr/archive/set_plan.h"
 #include "qvr/archive/set_sources.h"
+#include "qvr/archive/set_tasks.h"
 #include "qvr/cli/cli.h"
 #include "qvr/cli/interrupt_scope.h"
-#include "qvr/data/media_type.h"
 #include "qvr/platform/program_folder.h"
 
 namespace qvr::cli {
@@ -166,55 +164,42 @@ bool ParseSetOptions(CommandContext& ctx, const std::string& command, SetOptions
   return true;
 }
 
-// The medium's sectors: a named medium or size, or the blank disc in the drive.
-bool ResolveMedium(CommandContext& ctx, const std::string& command, const SetOptions& o, MediumSize& out) {
-  if (o.medium.empty()) return Usage(ctx, command, "--medium is needed"), false;
-  if (o.medium == "disc") {
-    data::TDiscBurner burner;
-    if (const double scale = WaitScale(); scale >= 0) burner.SetWaitScale(scale);
-    std::string shown;
-    const std::string drive = o.drives.empty() ? std::string() : o.drives.front();
-    if (!OpenDrive(burner, drive, {}, shown)) {
-      ctx.err << "qvr " << command << ": " << (drive.empty() ? "no recorder found" : "no drive matches \"" + drive + "\"")
-              << "\n";
-      return false;
-    }
-    const uint32_t free = burner.GetMediaType() == data::MediaNone ? 0 : burner.GetFreeBlocks();
-    if (free < 200) {
-      ctx.err << "qvr " << command << ": the drive " << shown << " holds no disc with free space\n";
-      return false;
-    }
-    out = {"disc", free};
-    return true;
-  }
-  const std::optional<MediumSize> m = ParseMedium(o.medium);
-  if (!m) return Usage(ctx, command, "unknown medium \"" + o.medium + "\"; use " + MediumNames()), false;
-  out = *m;
-  return true;
-}
-
 // Walks the paths and plans; returns the exit status for a failure, or -1 when planned.
 int Plan(CommandContext& ctx, const std::string& command, const SetOptions& o, const std::string& name,
          SetPlan& plan, std::string& medium) {
   if (o.paths.empty()) return Usage(ctx, command, "name the files and folders to archive");
-  MediumSize size;
-  if (!ResolveMedium(ctx, command, o, size)) return o.medium == "disc" ? 1 : 2;
-  medium = size.name;
-  SetSources sources;
+  if (o.medium.empty()) return Usage(ctx, command, "--medium is needed");
   std::string error;
-  if (!CollectSources(o.paths, sources, &error, [&](const std::string& w) { ctx.err << "qvr " << command << ": " << w << "\n"; })) {
+  const std::string drive = o.drives.empty() ? std::string() : o.drives.front();
+  const std::optional<MediumSize> size = ResolveMedium(o.medium, drive, {}, WaitScale(), &error);
+  if (!size) {
+    if (o.medium != kDiscInDrive) return Usage(ctx, command, error);
     ctx.err << "qvr " << command << ": " << error << "\n";
     return 1;
   }
-  switch (PlanSet(std::move(sources), {name, size.sectors, o.split}, plan, &error)) {
-    case PlanOutcome::Planned: return -1;
-    case PlanOutcome::FileTooLarge:
-      ctx.err << "qvr " << command << ": " << error << "\n";
-      return 2;
-    default:
-      ctx.err << "qvr " << command << ": " << error << "\n";
-      return 1;
-  }
+  medium = size->name;
+  const Warn warn = [&](const std::string& w) { ctx.err << "qvr " << command << ": " << w << "\n"; };
+  const PathsPlanOutcome planned = PlanPaths(o.paths, {name, size->sectors, o.split}, plan, &error, warn);
+  if (planned == PathsPlanOutcome::Planned) return -1;
+  if (planned == PathsPlanOutcome::FileTooLarge && !o.split) error += " (allow splitting it into parts with --split)";
+  ctx.err << "qvr " << command << ": " << error << "\n";
+  return planned == PathsPlanOutcome::FileTooLarge ? 2 : 1;
+}
+
+// Runs work while Ctrl-C and termination requests call stop instead of ending the process.
+template <typename Work, typename Stop>
+void RunStoppable(Work work, Stop stop) {
+  const InterruptScope interrupts;
+  std::atomic<bool> finished{false};
+  std::thread watch([&] {
+    while (!finished.load()) {
+      if (InterruptScope::Requested()) stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  work();
+  finished.store(true);
+  watch.join();
 }
 
 std::string Percent(uint64_t part, uint64_t whole) {
@@ -276,83 +261,46 @@ int BurnSetCommand(CommandContext& ctx) {
     ctx.err << "qvr burn-set: " << error << "\n";
     return 1;
   }
-  SetPlan plan;
-  std::string medium;
-  const bool known = catalogue->HasSet(o.name);
-  if (o.resume || (o.disc && known)) {
-    if (!catalogue->LoadSet(o.name, plan, &medium, &error)) {
-      ctx.err << "qvr burn-set: " << error << "\n";
-      return 1;
-    }
-    if (!o.paths.empty()) ctx.err << "qvr burn-set: the set keeps its planned files; the paths given are not used\n";
-  } else {
-    if (known) {
-      ctx.err << "qvr burn-set: the catalogue holds a set named \"" << o.name
-              << "\" already (--resume continues it, --disc N burns one disc again)\n";
-      return 1;
-    }
-    if (const int failed = Plan(ctx, "burn-set", o, o.name, plan, medium); failed >= 0) return failed;
-    if (!catalogue->AddSet(plan, medium, std::time(nullptr), &error)) {
-      ctx.err << "qvr burn-set: " << error << "\n";
-      return 1;
-    }
-    ctx.err << "set " << o.name << ": " << plan.discs.size() << " disc(s) planned\n";
-  }
-  const int discs = static_cast<int>(plan.discs.size());
-  SetBurnOptions options;
-  if (o.disc) {
-    if (o.disc > discs) {
-      ctx.err << "qvr burn-set: the set " << o.name << " has " << discs << " disc(s)\n";
-      return 2;
-    }
-    options.discs.push_back(o.disc);
-  } else {
-    const std::vector<CatalogueDisc> states = catalogue->Discs(o.name);
-    for (const CatalogueDisc& d : states)
-      if (d.state != DiscState::Verified) options.discs.push_back(d.number);
-    if (options.discs.empty()) {
+  const SetBurnKind kind = o.resume ? SetBurnKind::Resume : o.disc ? SetBurnKind::OneDisc : SetBurnKind::WholeSet;
+  const SetBurnRequest request{o.name, kind, o.disc};
+  int planFailure = 1;
+  const auto plan = [&](SetPlan& planned, std::string& medium) {
+    planFailure = Plan(ctx, "burn-set", o, o.name, planned, medium);
+    return planFailure < 0;
+  };
+  SetBurnChoice chosen;
+  switch (ChooseSetBurn(*catalogue, request, plan, std::time(nullptr), chosen, &error)) {
+    case SetBurnStart::Ready: break;
+    case SetBurnStart::NothingLeft:
       ctx.out << "Set " << o.name << ": every disc is written and verified\n";
       return 0;
-    }
-    if (o.resume) ctx.err << "set " << o.name << ": resuming at disc " << options.discs.front() << "\n";
+    case SetBurnStart::NameTaken:
+      ctx.err << "qvr burn-set: " << error << " (--resume continues it, --disc N burns one disc again)\n";
+      return 1;
+    case SetBurnStart::NoSuchDisc:
+      ctx.err << "qvr burn-set: " << error << "\n";
+      return 2;
+    case SetBurnStart::NotPlanned: return planFailure;
+    case SetBurnStart::Failed:
+      ctx.err << "qvr burn-set: " << error << "\n";
+      return 1;
   }
   catalogue.reset();
-  options.catalogue = CatalogueFile();
-  options.drives = o.drives;
+  if (chosen.planned) ctx.err << "set " << o.name << ": " << chosen.plan.discs.size() << " disc(s) planned\n";
+  else if (!o.paths.empty()) ctx.err << "qvr burn-set: the set keeps its planned files; the paths given are not used\n";
+  if (o.resume) ctx.err << "set " << o.name << ": resuming at disc " << chosen.discs.front() << "\n";
+  SetBurnOptions options = SetBurnOptionsIn(platform::ProgramFolder(), o.drives, chosen.discs, std::time(nullptr));
   options.blankWaitSeconds = o.wait;
   options.eject = o.eject;
   options.waitScale = WaitScale();
-  options.date = std::time(nullptr);
-  options.workFolder = platform::ProgramFolder() + "temp/archive-" + std::to_string(::getpid());
-  std::filesystem::create_directories(options.workFolder);
 
-  SetBurner burner(plan, options);
+  SetBurner burner(chosen.plan, options);
   burner.OnMessage = [&ctx](const std::string& text) { ctx.err << text << "\n" << std::flush; };
-  std::atomic<bool> finished{false};
-  bool ok;
-  {
-    const InterruptScope interrupts;
-    std::thread watch([&] {
-      while (!finished.load()) {
-        if (InterruptScope::Requested()) burner.Cancel();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-    });
-    ok = burner.Run();
-    finished.store(true);
-    watch.join();
-  }
+  bool ok = false;
+  RunStoppable([&] { ok = burner.Run(); }, [&] { burner.Cancel(); });
   std::error_code ec;
   std::filesystem::remove_all(options.workFolder, ec);
-  int verified = 0;
-  for (const DiscOutcome& d : burner.Outcomes()) {
-    if (d.verified) ++verified;
-    ctx.out << "disc " << d.disc << ": "
-            << (d.verified ? "written and verified on " + d.drive : (d.written ? "written, " : "not written: ") + d.error)
-            << "\n";
-    for (const std::string& f : d.failed) ctx.out << "  failed: " << f << "\n";
-  }
-  ctx.out << "Set " << o.name << ": " << verified << " of " << options.discs.size() << " disc(s) written and verified\n";
+  for (const std::string& line : BurnReport(o.name, burner.Outcomes(), options.discs.size())) ctx.out << line << "\n";
   if (burner.Cancelled()) return kInterrupted;
   return ok ? 0 : 1;
 }
@@ -365,66 +313,34 @@ int VerifySetCommand(CommandContext& ctx) {
     if ((ctx.args[i] == "-d" || ctx.args[i] == "--drive") && i + 1 < ctx.args.size()) drive = ctx.args[++i];
     else return Usage(ctx, "verify-set", "unexpected \"" + ctx.args[i] + "\"");
   }
-  data::TDiscBurner burner;
-  if (const double scale = WaitScale(); scale >= 0) burner.SetWaitScale(scale);
-  std::string shown;
-  if (!OpenDrive(burner, drive, {}, shown)) {
-    ctx.err << "qvr verify-set: " << (drive.empty() ? "no recorder found" : "no drive matches \"" + drive + "\"") << "\n";
-    return 1;
-  }
-  if (burner.GetMediaType() == data::MediaNone) {
-    ctx.out << "Verification failed: no disc in " << shown << "\n";
-    return 1;
-  }
   std::atomic<bool> abort{false};
   std::atomic<uint64_t> read{0};
   DiscCheck check;
-  {
-    const InterruptScope interrupts;
-    std::atomic<bool> finished{false};
-    std::thread watch([&] {
-      while (!finished.load()) {
-        if (InterruptScope::Requested()) abort.store(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-    });
-    check = CheckDisc(burner, abort, read);
-    finished.store(true);
-    watch.join();
-  }
+  RunStoppable([&] { check = CheckDiscInDrive(drive, {}, WaitScale(), abort, read); }, [&] { abort.store(true); });
   if (!check.recognised) {
-    ctx.out << "Verification failed: " << check.error << "\n";
+    ctx.out << CheckVerdict(check) << "\n";
     return check.aborted ? kInterrupted : 1;
   }
   const Manifest& m = check.manifest;
   ctx.err << "set " << m.setName << ", disc " << m.disc << " of " << m.discs << " (label " << check.label << ", written "
           << UtcText(m.date) << " UTC)\n";
   if (check.aborted) {
-    ctx.out << "Verification aborted: not every file was read\n";
+    ctx.out << CheckVerdict(check) << "\n";
     return kInterrupted;
   }
-  for (std::size_t i = 0; i < check.failed.size(); ++i)
-    ctx.out << check.failed[i] << ": FAILED (" << check.failedReason[i] << ")\n";
+  for (const std::string& line : FailedFileLines(check)) ctx.out << line << "\n";
   std::string error;
-  std::unique_ptr<Catalogue> catalogue = Catalogue::Open(CatalogueFile(), &error);
-  const bool known = catalogue && catalogue->HasSet(m.setName) &&
-                     static_cast<int>(catalogue->Discs(m.setName).size()) == m.discs;
-  if (known) {
-    const Verification v{m.disc, static_cast<int64_t>(std::time(nullptr)), check.failed.empty(),
-                         static_cast<uint32_t>(m.entries.size()), check.failed};
-    if (!catalogue->RecordVerification(m.setName, v, &error))
+  switch (RecordCheck(CatalogueFile(), check, std::time(nullptr), &error)) {
+    case CheckRecord::Recorded: break;
+    case CheckRecord::UnknownSet:
+      ctx.err << "qvr verify-set: the set " << m.setName << " is not in this catalogue; nothing was recorded\n";
+      break;
+    case CheckRecord::NotRecorded:
       ctx.err << "qvr verify-set: the catalogue was not updated: " << error << "\n";
-  } else {
-    ctx.err << "qvr verify-set: the set " << m.setName << " is not in this catalogue; nothing was recorded\n";
+      break;
   }
-  const std::string which = "set " + m.setName + ", disc " + std::to_string(m.disc) + " of " + std::to_string(m.discs);
-  if (check.failed.empty()) {
-    ctx.out << "Verification passed: " << which << ", " << m.entries.size() << " file(s)\n";
-    return 0;
-  }
-  ctx.out << "Verification failed: " << which << ", " << check.failed.size() << " of " << m.entries.size()
-          << " file(s)\n";
-  return 1;
+  ctx.out << CheckVerdict(check) << "\n";
+  return check.failed.empty() ? 0 : 1;
 }
 
 // ---- qvr find-in-sets ----

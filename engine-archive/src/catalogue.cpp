@@ -111,6 +111,13 @@ int64_t Catalogue::SetId(const std::string& name) {
 
 bool Catalogue::HasSet(const std::string& name) { return SetId(name) >= 0; }
 
+std::vector<std::string> Catalogue::SetNames() {
+  std::vector<std::string> out;
+  Statement s(db_, "SELECT name FROM sets ORDER BY name");
+  while (s.Step()) out.push_back(s.Text(0));
+  return out;
+}
+
 bool Catalogue::AddSet(const SetPlan& plan, const std::string& medium, int64_t created, std::string* error) {
   if (HasSet(plan.setName)) {
     if (error) *error = "the catalogue holds a set named \"" + plan.setName + "\" already";

@@ -29,7 +29,8 @@ int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
 }  // namespace
 
-bool OpenDrive(data::TDiscBurner& burner, const std::string& name, const std::string& aspiLibrary, std::string& shown) {
+bool OpenDrive(data::TDiscBurner& burner, const std::string& name, const std::string& aspiLibrary, std::string& shown,
+               std::string* error) {
   {
     // Discovery loads the ASPI library and scans nodes: one drive at a time.
     static std::mutex discovery;
@@ -38,7 +39,10 @@ bool OpenDrive(data::TDiscBurner& burner, const std::string& name, const std::st
     else burner.InitializeDevices(false);
   }
   int i = 0;
-  if (data::SelectNamedDrive(burner, name, &i) != data::DriveSelection::Selected) return false;
+  if (data::SelectNamedDrive(burner, name, &i) != data::DriveSelection::Selected) {
+    if (error) *error = name.empty() ? std::string("no recorder found") : "no drive matches \"" + name + "\"";
+    return false;
+  }
   shown = name.empty() ? std::string(1, burner.DriveFacts().drives[static_cast<std::size_t>(i)].letter) + ":" : name;
   return true;
 }
@@ -115,17 +119,16 @@ void SetBurner::DriveLoop(std::size_t slot) {
   const std::string wanted = slot < options_.drives.size() ? options_.drives[slot] : std::string();
   data::TDiscBurner burner;
   if (options_.waitScale >= 0) burner.SetWaitScale(options_.waitScale);
-  std::string drive;
-  if (!OpenDrive(burner, wanted, options_.aspiLibrary, drive)) {
+  std::string drive, error;
+  if (!OpenDrive(burner, wanted, options_.aspiLibrary, drive, &error)) {
     SetStatus(slot, 0, DrivePhase::Failed);
-    Tell(wanted.empty() ? std::string("no recorder found") : "no drive matches \"" + wanted + "\"");
+    Tell(error);
     return;
   }
   {
     std::lock_guard lock(m_);
     status_[slot].drive = drive;
   }
-  std::string error;
   std::unique_ptr<Catalogue> catalogue = Catalogue::Open(options_.catalogue, &error);
   if (!catalogue) {
     SetStatus(slot, 0, DrivePhase::Failed);

@@ -190,8 +190,7 @@ bool SplitLargeFiles(std::vector<SourceFile>& files, const PlanOptions& o, std::
     if (!o.allowSplit || part == 0) {
       if (error)
         *error = f.source + " is " + std::to_string(f.size) + " bytes; one disc holds at most " +
-                 std::to_string(LargestPart(f.path, o.setName, o.capacity)) + " bytes of it" +
-                 (o.allowSplit ? "" : " (allow splitting it into parts with --split)");
+                 std::to_string(LargestPart(f.path, o.setName, o.capacity)) + " bytes of it";
       return false;
     }
     const uint64_t parts = (f.size + part - 1) / part;
@@ -211,17 +210,30 @@ bool SplitLargeFiles(std::vector<SourceFile>& files, const PlanOptions& o, std::
   return true;
 }
 
+struct NamedMedium {
+  const char* name;
+  uint32_t sectors;
+  bool listed;  // false: another name of a listed medium
+};
+constexpr NamedMedium kMedia[] = {
+    {"cd-r", 359849, true},       {"dvd+r", 2295104, true},   {"dvd-r", 2295104, true},
+    {"dvd", 2295104, false},      {"dvd+r-dl", 4173824, true}, {"bd-r", 12219392, true},
+    {"bd-r25", 12219392, false},  {"bd-r50", 24438784, true},  {"bd-r100", 48878592, true}};
+
 }  // namespace
+
+std::vector<MediumSize> KnownMedia() {
+  std::vector<MediumSize> out;
+  for (const NamedMedium& m : kMedia)
+    if (m.listed) out.push_back({m.name, m.sectors});
+  return out;
+}
 
 std::optional<MediumSize> ParseMedium(const std::string& text) {
   std::string t;
   for (char c : text) t += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  static const std::pair<const char*, uint32_t> kMedia[] = {
-      {"cd-r", 359849},       {"dvd+r", 2295104},    {"dvd-r", 2295104},     {"dvd", 2295104},
-      {"dvd+r-dl", 4173824},  {"bd-r", 12219392},    {"bd-r25", 12219392},   {"bd-r50", 24438784},
-      {"bd-r100", 48878592}};
-  for (const auto& [name, sectors] : kMedia)
-    if (t == name) return MediumSize{name, sectors};
+  for (const NamedMedium& m : kMedia)
+    if (t == m.name) return MediumSize{m.name, m.sectors};
   if (t.empty() || !std::isdigit(static_cast<unsigned char>(t[0]))) return std::nullopt;
   std::size_t used = 0;
   unsigned long long n = 0;

@@ -188,6 +188,7 @@ TEST_F(ArchiveSets, OneDriveSplitsResumesReburnsAndNamesADamagedFileLater) {
   const ToolResult refused = Qvr("plan-set --medium 3M " + tree);
   EXPECT_EQ(refused.code, 2);
   EXPECT_NE(refused.output.find("big.bin is 5000000 bytes"), std::string::npos) << refused.output;
+  EXPECT_NE(refused.output.find("--split"), std::string::npos) << refused.output;
   EXPECT_EQ(Qvr("burn-set --name Box --medium 3M " + tree).code, 2);
 
   // Two discs, then no blank comes: the set stops after disc 2.

@@ -169,6 +169,7 @@ TEST(Catalogue, KeepsTheWholePlanAndFindsFilesOnTheirDiscs) {
     EXPECT_EQ(folders, expected);
   }
   EXPECT_FALSE(again->LoadSet("Missing", back, nullptr, &error));
+  EXPECT_EQ(again->SetNames(), (std::vector<std::string>{"Other", "Records"}));
 
   const struct {
     const char* pattern;

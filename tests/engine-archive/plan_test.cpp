@@ -92,7 +92,6 @@ TEST(PlanSet, AFileLargerThanADiscIsRefusedUnlessItMayBeCut) {
   std::string error;
   EXPECT_EQ(PlanSet(sources, {"Films", 2048, false}, plan, &error), PlanOutcome::FileTooLarge);  // 4 MiB
   EXPECT_NE(error.find("/src/video/film.mkv is 9500000 bytes"), std::string::npos) << error;
-  EXPECT_NE(error.find("--split"), std::string::npos) << error;
 
   ASSERT_EQ(PlanSet(sources, {"Films", 2048, true}, plan, &error), PlanOutcome::Planned) << error;
   ExpectSound(sources, plan);

@@ -57,6 +57,8 @@ class Catalogue {
   static std::unique_ptr<Catalogue> Open(const std::string& file, std::string* error);
 
   bool HasSet(const std::string& name);
+  // Every set's name, in order of name.
+  std::vector<std::string> SetNames();
   // Stores a new set with its plan (every disc Planned); false when the name is taken.
   bool AddSet(const SetPlan& plan, const std::string& medium, int64_t created, std::string* error);
   // The plan as stored (capacity, files with their sources, discs) and the medium's name.

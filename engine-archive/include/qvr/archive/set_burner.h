@@ -23,8 +23,10 @@ namespace qvr::archive {
 
 // Finds the drives (through aspiLibrary when given) and selects the one named
 // by its letter ("D", "D:"), device node or a part of its description; an
-// empty name takes the first recorder. shown receives the name to show.
-bool OpenDrive(data::TDiscBurner& burner, const std::string& name, const std::string& aspiLibrary, std::string& shown);
+// empty name takes the first recorder. shown receives the name to show;
+// error, when no drive was selected, says so.
+bool OpenDrive(data::TDiscBurner& burner, const std::string& name, const std::string& aspiLibrary, std::string& shown,
+               std::string* error = nullptr);
 
 enum class DrivePhase { Starting, WaitingForBlank, Preparing, Writing, Closing, Verifying, Idle, Failed };
 const char* DrivePhaseName(DrivePhase p);

@@ -27,6 +27,8 @@ struct MediumSize {
 // "disc" (the drive's disc) is the caller's to resolve. Nothing for anything else.
 std::optional<MediumSize> ParseMedium(const std::string& text);
 std::string MediumNames();  // for usage texts
+// The named media, in the order a list to choose from shows them.
+std::vector<MediumSize> KnownMedia();
 
 struct PlannedDisc {
   std::vector<uint32_t> files;    // indexes into SetPlan::files, in the order they go on the disc
