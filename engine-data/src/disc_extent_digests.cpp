@@ -27,7 +27,8 @@ struct Group {
   uint64_t size = 0;
   std::vector<std::size_t> indexes;
   TMD5Stream md5;
-  bool failed = false;
+  bool failed = false;                 // the hashing thread's view
+  std::atomic<bool> unreadable{false};  // the reading thread's: a piece of it failed
 };
 
 struct Piece {
@@ -85,6 +86,7 @@ class Pass {
       }
       return !abort_.load();
     };
+    std::size_t first_open = 0;  // the first group that does not end before the piece in hand
     for (std::size_t i = 0; i < pieces.size() && !aborted; ++i) {
       const std::size_t slot = i % kPiecesInFlight;
       {
@@ -92,9 +94,14 @@ class Pass {
         cv_.wait(lock, [&] { return !busy_[slot]; });
       }
       const Piece& p = pieces[i];
-      const bool read = !abort_.load() && p.first + p.sectors <= 0xFFFFFFFFull &&
+      while (first_open < groups_.size() && groups_[first_open]->end <= p.first) ++first_open;
+      // A piece only of files that already failed is not read: on a damaged
+      // disc each failed read may take the drive many seconds of retries.
+      const bool wanted = AnyReadableGroup(first_open, p);
+      const bool read = wanted && !abort_.load() && p.first + p.sectors <= 0xFFFFFFFFull &&
                         Read10(d_, static_cast<uint32_t>(p.first), static_cast<uint16_t>(p.sectors),
                                buffers_[slot].data());
+      if (!read) MarkUnreadable(first_open, p);
       {
         std::lock_guard lock(m_);
         busy_[slot] = true;
@@ -118,6 +125,22 @@ class Pass {
     std::size_t slot;
     bool read;
   };
+
+  // The groups overlapping piece p, from index `from` on (groups of one pass
+  // lie in disc order without overlapping).
+  template <typename Each>
+  void ForOverlapping(std::size_t from, const Piece& p, const Each& each) const {
+    for (std::size_t k = from; k < groups_.size() && groups_[k]->first < p.first + p.sectors; ++k)
+      if (groups_[k]->end > p.first) each(*groups_[k]);
+  }
+  bool AnyReadableGroup(std::size_t from, const Piece& p) const {
+    bool any = false;
+    ForOverlapping(from, p, [&any](const Group& g) { any = any || !g.unreadable.load(); });
+    return any;
+  }
+  void MarkUnreadable(std::size_t from, const Piece& p) {
+    ForOverlapping(from, p, [](Group& g) { g.unreadable.store(true); });
+  }
 
   void Hash() {
     std::size_t next = 0;  // the first group not finished

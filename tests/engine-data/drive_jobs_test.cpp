@@ -257,6 +257,31 @@ TEST_F(Verification, ExtentDigestsMatchEachExtentsOwnBytesWhateverTheirOrder) {
   EXPECT_EQ(sectors.load(), 35u + 2 + 5 + 1 + 2 + 2) << "each distinct extent's sectors once";
 }
 
+// After a file's first failed read the rest of it is not read (each failed
+// read may cost a real drive many seconds); the files after it still are.
+TEST_F(Verification, ExtentDigestsStopReadingAFileAfterItsFirstFailedRead) {
+  Insert("dvd+rw");
+  auto b = Burner();
+  const std::string tree = MakeTree("tree", 7);
+  WriteFile(tree + "/big.bin", std::string(1 << 20, 'b'));
+  Compile(*b, {tree});
+  ASSERT_TRUE(BurnTree(*b));
+  const std::vector<DiscExtent> extents = {{20, 400 * 2048}, {460, 4096}};
+  Fault("fail 28 nth=1 times=1 sense=3/11/00");
+  drive().ClearTrace();
+  std::map<std::size_t, std::string> got;
+  std::atomic<bool> abort{false};
+  std::atomic<uint32_t> sectors{0};
+  DiscExtentDigests(b->Device(), extents, abort, sectors,
+                    [&](std::size_t i, const std::string& digest) { got.emplace(i, digest); });
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], "") << "the damaged file fails";
+  EXPECT_NE(got[1], "") << "the file after it still reads";
+  int reads = 0;
+  for (const vdrive::TraceEntry& e : drive().Trace()) reads += e.opcode == 0x28;
+  EXPECT_EQ(reads, 2) << "the failed read of the first file, then the second file";
+}
+
 TEST_F(Verification, AbortStopsWithoutAPassAndReportsAbortedOnce) {
   Insert("cd-r");
   auto b = Burner();
