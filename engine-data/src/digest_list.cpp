@@ -17,8 +17,6 @@ namespace qvr::data {
 
 namespace {
 
-constexpr std::size_t kPiece = 65536;
-
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
