@@ -1,7 +1,8 @@
 # Runs inside the guest (bash from the host's root, the guest's own kernel):
-# qvr and the desktop program against /dev/sr0, the emulated burner. Each check writes "PASS name" or
-# "FAIL name: why" to $RIG_SHARE/results; the host adds its own checks of the
-# backing files afterwards. The host changes discs on request (host_do).
+# qvr and the desktop program against /dev/sr0, the emulated burner. Each
+# check writes "PASS name" or "FAIL name: why" to $RIG_SHARE/results; the host
+# adds its own checks of the backing files afterwards. The host changes discs
+# on request (host_do).
 set -u
 . "$RIG_SHARE/env"
 results=$RIG_SHARE/results
