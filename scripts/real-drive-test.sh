@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# qvr against a DVD burner it did not write, through a real Linux kernel:
-# tgt emulates the burner over iSCSI on 127.0.0.1, QEMU hands it to a guest
-# (Debian's kernel, a busybox initramfs, the host's root read-only over 9p) as
-# a pass-through SCSI device, and the guest runs scripts/real-drive/guest.sh
-# on /dev/sr0. The host changes discs when the guest asks and checks the
-# written discs' backing files with xorriso and pycdlib afterwards.
+# qvr and the desktop program against a DVD burner they did not write, through
+# a real Linux kernel: tgt emulates the burner over iSCSI on 127.0.0.1, QEMU
+# hands it to a guest (Debian's kernel, a busybox initramfs, the host's root
+# read-only over 9p) as a pass-through SCSI device, and the guest runs
+# scripts/real-drive/guest.sh on /dev/sr0. The host changes discs when the
+# guest asks and checks the written discs' backing files with xorriso and
+# pycdlib afterwards.
 #
 # Needs root, qemu-system-x86, qemu-block-extra, tgt and busybox-static, and a
-# built qvr; exits 77 (skipped) without them. Fetches the kernel package with
+# built qvr; exits 77 (skipped) without them. The desktop program's part runs
+# where the build has the program. Fetches the kernel package with
 # apt-get download once into BUILD/real-drive. The guest uses the software
 # CPU (QVR_RIG_KVM=1 tries KVM). Usage: QVR_REAL_DRIVE=1 scripts/real-drive-test.sh
 set -uo pipefail
@@ -22,6 +24,9 @@ here=$root/scripts/real-drive
 rig_check_tools
 qvr=${QVR_RIG_QVR:-$build/bin/qvr}
 [ -x "$qvr" ] || rig_skip "$qvr is not built"
+# The desktop program's scenario is skipped where the build has none.
+quorvella=${QVR_RIG_QUORVELLA-$build/bin/quorvella}
+[ -x "$quorvella" ] || quorvella=
 
 cache=$build/real-drive
 share=$cache/share
@@ -31,7 +36,7 @@ rig_initramfs "$cache" "$here"
 
 rm -rf "$share"
 mkdir -p "$share/discs"
-echo "QVR=$qvr RIG_SHARE=$share RIG_HERE=$here" >"$share/env"
+echo "QVR=$qvr QUORVELLA=$quorvella RIG_SHARE=$share RIG_HERE=$here" >"$share/env"
 /usr/bin/python3 "$here/make_trees.py" "$share" || exit 1
 
 trap 'rig_stop_burner' EXIT

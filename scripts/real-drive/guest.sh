@@ -1,7 +1,8 @@
 # Runs inside the guest (bash from the host's root, the guest's own kernel):
-# qvr against /dev/sr0, the emulated burner. Each check writes "PASS name" or
-# "FAIL name: why" to $RIG_SHARE/results; the host adds its own checks of the
-# backing files afterwards. The host changes discs on request (host_do).
+# qvr and the desktop program against /dev/sr0, the emulated burner. Each
+# check writes "PASS name" or "FAIL name: why" to $RIG_SHARE/results; the host
+# adds its own checks of the backing files afterwards. The host changes discs
+# on request (host_do).
 set -u
 . "$RIG_SHARE/env"
 results=$RIG_SHARE/results
@@ -10,8 +11,10 @@ exec >>"$log" 2>&1
 export QUORVELLA_HOME=/tmp/qvr-home PATH=/usr/sbin:/usr/bin:/sbin:/bin
 mkdir -p "$QUORVELLA_HOME"
 
-pass() { echo "PASS $1" >>"$results"; echo "== PASS $1"; }
-fail() { echo "FAIL $1: $2" >>"$results"; echo "== FAIL $1: $2"; }
+# The guest's log tells when each check ended (seconds since boot).
+since_boot() { cut -d' ' -f1 /proc/uptime; }
+pass() { echo "PASS $1" >>"$results"; echo "== PASS $1 (at $(since_boot) s)"; }
+fail() { echo "FAIL $1: $2" >>"$results"; echo "== FAIL $1 (at $(since_boot) s): $2"; }
 # check NAME CONDITION-COMMAND... : passes when the command succeeds.
 check() {
   local name=$1 why=$2
@@ -83,7 +86,7 @@ compare_disc() {
   return $ok
 }
 
-echo "== guest $(uname -r), booted in $(cut -d' ' -f1 /proc/uptime) s"
+echo "== guest $(uname -r), booted in $(since_boot) s"
 
 # ---- 1: the drive is found and described; an ordinary user hears why not ----
 out=$(qvr devices 2>&1)
@@ -153,6 +156,9 @@ reload big.img
 check big-disc-reads-back "the mounted disc differs from the source" compare_disc "$RIG_SHARE/big" /tmp/rig-big
 umount /tmp/rig-big
 
+# ---- 4: the desktop program follows a medium change and burns what it is handed ----
+. "$RIG_HERE/desktop.sh"
+
 # ---- 5: what only a real drive answers ----
 host_do offline
 out=$(qvr burn -d /dev/sr0 "$RIG_SHARE/src/" 2>&1)
@@ -187,5 +193,5 @@ else
   check tray-opened-during-burn-outcome "exit $status: $(tail -1 /tmp/torn.out)" grep -q "^Burn failed: " /tmp/torn.out
 fi
 
-echo "== guest done after $(cut -d' ' -f1 /proc/uptime) s"
+echo "== guest done after $(since_boot) s"
 echo done >"$RIG_SHARE/guest-finished"

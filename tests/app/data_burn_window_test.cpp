@@ -5,7 +5,9 @@
 // pycdlib and compared with the sources byte for byte.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -702,6 +704,31 @@ class DataBurnWindowTest : public QObject {
     Drive().Eject();
     info->RefreshInfo();
     QCOMPARE(notices_, QStringList{Text(7, 10)});
+  }
+
+  // Some drives refuse GET EVENT STATUS NOTIFICATION as an unknown command
+  // (tgt's emulated burner does): the watcher still follows the disc through
+  // its readiness and free space, and a refused command is no change.
+  void mediumWatcherFollowsADriveWithoutEvents() {
+    std::string error;
+    QVERIFY2(Drive().AddFault("fail 4A times=1000000 sense=5/20/00", &error), error.c_str());
+    Insert("dvd+r");
+    qvr::app::TMediumWatcher& watcher = *window_->MediumWatcher();
+    watcher.Poll();  // the first look
+    Drive().ClearTrace();
+    QVERIFY(!watcher.Poll());
+    const std::vector<qvr::vdrive::TraceEntry> trace = Drive().Trace();
+    QVERIFY(std::any_of(trace.begin(), trace.end(), [](const qvr::vdrive::TraceEntry& entry) {
+      return entry.opcode == 0x4A && entry.status == "CHECK" && entry.sense.Text() == "5/20/00";
+    }));
+
+    const std::function<void()> steps[] = {[this] { Drive().Eject(); }, [this] { Insert("cd-rw"); },
+                                           [this] { Drive().Eject(); }, [this] { Insert("dvd+r"); }};
+    for (const auto& step : steps) {
+      step();
+      QVERIFY(watcher.Poll());
+      QVERIFY(!watcher.Poll());
+    }
   }
 
   void eraseEstimate_data() {

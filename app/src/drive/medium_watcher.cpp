@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "FormMasterQVR.h"
+#include "app_log.h"
+#include "discinfo/medium_names.h"
 #include "drive/DrivePanel.h"
 #include "qvr/data/disc_burner.h"
 #include "qvr/data/mmc_commands.h"
@@ -94,9 +96,21 @@ bool TMediumWatcher::Poll() {
   // A disc written by another program brings no event; its free space tells.
   const bool ready = burner->IsUnitReady();
   const uint64_t signature = ready ? (uint64_t{burner->GetMediaType()} << 32 | burner->GetFreeBlocks()) : 0;
-  if (have_signature_ && signature != signature_) changed = true;
+  const bool first = !have_signature_;
+  if (!first && signature != signature_) changed = true;
   signature_ = signature;
   have_signature_ = true;
+  // What the drive holds when watching (re)starts and after each change, for
+  // whoever follows a drive without udev.
+  if (first || changed) {
+    const std::string node = SelectedNode(burner);
+    qCInfo(lcApp).noquote() << (changed ? "medium change polled on" : "medium polled on")
+                            << QString::fromStdString(node.empty() ? "the drive" : node) << "-"
+                            << (ready ? QStringLiteral("%1, %2 blocks free")
+                                            .arg(MediumName(burner->GetMediaType()))
+                                            .arg(burner->GetFreeBlocks())
+                                      : QStringLiteral("no disc"));
+  }
   if (changed) panel_.MediumChanged();
   return changed;
 }

@@ -1,8 +1,13 @@
 #pragma once
 // Follows media arriving in and leaving the selected drive. Drives the kernel
-// knows (/dev/srN) report through a udev monitor on the block subsystem; the
-// others (the virtual recorder) are asked with GET EVENT STATUS NOTIFICATION
-// every 2 s. Nothing is asked while a job holds the drive.
+// knows (/dev/srN) report through a udev monitor on the block subsystem while
+// a udev daemon runs; the others (the virtual recorder), and every drive
+// without udev, are polled every 2 s: GET EVENT STATUS NOTIFICATION, and the
+// medium's type and free space for what brings no event (a drive that refuses
+// the command, a disc written by another program). Nothing is asked while a
+// job holds the drive. What a poll finds when watching starts and at each
+// change goes to the diagnostics (qvr.app, info), so a drive without udev can
+// be followed from outside.
 
 #include <QObject>
 #include <cstdint>
