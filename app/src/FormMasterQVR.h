@@ -18,7 +18,7 @@
 //   FormMasterQVR_project.cpp   project files
 //   FormMasterQVR_dialogs.cpp   confirmations, fly window, toolbar editor, shutdown countdown
 //   FormMasterQVR_workflows.cpp handlers the burn, drive, settings and print code fill in; the
-//                               drive panel (drive/) and the data burn (workflows/) are classes of their own
+//                               drive panel (drive/) and the jobs (jobs/, main_window/) are classes of their own
 //   FormMasterQVR_progress.cpp  the progress window and the modal questions
 
 #include <QHash>
@@ -57,9 +57,9 @@ class QDialog;
 
 namespace qvr::app {
 class TQueueModel;
+class TDataDrive;
 class TDrivePanel;
-class TDataBurnWorkflow;
-class TWindowAudioBurn;
+class TWindowJobs;
 class TAddCancelPanel;
 class TMainWindowCommands;
 class TCommandLineProcessor;
@@ -244,8 +244,8 @@ class TFormMasterQVR : public QMainWindow {
   void ShowMainWindow();
   void CloseFlyWindow();
   qvr::app::TDrivePanel* DrivePanel() const { return DrivePanelController; }
-  qvr::app::TDataBurnWorkflow* DataBurn() const { return DataBurnFlow; }
-  qvr::app::TWindowAudioBurn* AudioBurn() const { return AudioBurnFlow; }
+  // The jobs (burns, image, import, erase, audio) and the data burner they share.
+  qvr::app::TWindowJobs& Jobs() const { return *JobsController; }
   qvr::app::TWindowDialogs& WindowDialogs() const { return *Dialogs; }
   qvr::app::TMediumWatcher* MediumWatcher() const { return MediumWatch; }
 
@@ -415,8 +415,8 @@ class TFormMasterQVR : public QMainWindow {
   TModalAnswers ModalAnswers;
   QPointer<TFormBurnInProgress> FormBurnInProgress;
   qvr::app::TDrivePanel* DrivePanelController = nullptr;
-  qvr::app::TDataBurnWorkflow* DataBurnFlow = nullptr;
-  qvr::app::TWindowAudioBurn* AudioBurnFlow = nullptr;
+  qvr::app::TDataDrive* DataDrive = nullptr;
+  qvr::app::TWindowJobs* JobsController = nullptr;
   qvr::app::TAddCancelPanel* AddCancelPanel = nullptr;
   // Command texts of the start and of later starts, and the settings, print and report windows.
   std::unique_ptr<qvr::app::TMainWindowCommands> CommandOps;

@@ -15,6 +15,7 @@
 #include "command_line/command_line.h"
 #include "qvr/audio/decoder/audio_file_decoder.h"
 #include "qvr/audio/decoder/audio_sources.h"
+#include "main_window/window_jobs.h"
 #include "workflows/window_audio_burn.h"
 
 void TFormMasterQVR::ProcessCommandLine(const QStringList& parameters) {
@@ -24,17 +25,14 @@ void TFormMasterQVR::ProcessCommandLine(const QStringList& parameters) {
 
 // The two burners take turns on the chosen drive: each set-up first makes the other give it up.
 void TFormMasterQVR::InitDataBurner() {
-  if (AudioBurnFlow) AudioBurnFlow->ReleaseBurner();
+  JobsController->AudioBurn().ReleaseBurner();
   DrivePanelController->InitDataBurner();
   MediumWatch->Start();
 }
-void TFormMasterQVR::InitAudioBurner() {
-  if (AudioBurnFlow) AudioBurnFlow->InitBurner();
-}
+void TFormMasterQVR::InitAudioBurner() { JobsController->AudioBurn().InitBurner(); }
 bool TFormMasterQVR::ProgressWindowExists() const { return ProgressWindow() != nullptr; }
 
 void TFormMasterQVR::CreateAudioWorkflow() {
-  AudioBurnFlow = new qvr::app::TWindowAudioBurn(*this, *DrivePanelController);
   SetAudioDurationProvider([](const QString& path) {
     return qvr::audio::decoder::GetAudioDuration(QFile::encodeName(path).toStdString());
   });

@@ -26,7 +26,8 @@
 #include "drive/DrivePanel.h"
 #include "drive/drop_down_combo_box.h"
 #include "drive/medium_watcher.h"
-#include "workflows/DataBurnWorkflow.h"
+#include "jobs/data_drive.h"
+#include "main_window/window_jobs.h"
 #include "settings/FormSettings.h"
 #include "window_dialogs.h"
 
@@ -149,11 +150,11 @@ void TFormMasterQVR::CreateCommandPanel() {
   connect(CheckBoxCommandCloseDisc, &QCheckBox::clicked, this, [this](bool on) { Config.CloseDisc = on; });
   connect(CheckBoxDriveQuickErase, &QCheckBox::clicked, this, [this](bool on) { Config.QuickErase = on; });
 
-  // The drive panel's commands and the data burn live in classes of their own.
-  DrivePanelController = new qvr::app::TDrivePanel(*this, ComboBoxDriveName, ComboBoxCommandDriveSpeed);
-  DataBurnFlow = new qvr::app::TDataBurnWorkflow(*this, *DrivePanelController);
-  DrivePanelController->BurnerCreated = [this](qvr::data::TDiscBurner& burner) { DataBurnFlow->Attach(burner); };
-  MediumWatch = new qvr::app::TMediumWatcher(*DrivePanelController, this);
+  // The data burner, the drive panel's commands and the jobs live in classes of their own.
+  DataDrive = new qvr::app::TDataDrive(ProgramFolderPath, this);
+  DrivePanelController = new qvr::app::TDrivePanel(*this, *DataDrive, ComboBoxDriveName, ComboBoxCommandDriveSpeed);
+  JobsController = new qvr::app::TWindowJobs(*this, *DrivePanelController, *DataDrive);
+  MediumWatch = new qvr::app::TMediumWatcher(*DrivePanelController, [this] { return ProgressWindowExists(); }, this);
 }
 
 void TFormMasterQVR::CreateQueueView() {

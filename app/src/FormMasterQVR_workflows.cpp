@@ -3,8 +3,8 @@
 // in; until then the action does nothing.
 #include "FormMasterQVR.h"
 #include "drive/DrivePanel.h"
-#include "workflows/DataBurnWorkflow.h"
-#include "workflows/window_audio_burn.h"
+#include "jobs/data_drive.h"
+#include "main_window/window_jobs.h"
 #include "settings/FormSettings.h"
 #include "window_dialogs.h"
 #include "report/FormReportBugs.h"
@@ -13,13 +13,13 @@
 #include <QCoreApplication>
 #include <QUrl>
 
-void TFormMasterQVR::ActionBurnExecute() { DataBurnFlow->StartDataBurn(false); }
-void TFormMasterQVR::ActionBurnAudioExecute() { AudioBurnFlow->Start(); }
+void TFormMasterQVR::ActionBurnExecute() { JobsController->BurnData(); }
+void TFormMasterQVR::ActionBurnAudioExecute() { JobsController->BurnAudio(); }
 void TFormMasterQVR::ActionBurnISOExecute() { StartImageBurn({}); }
-void TFormMasterQVR::StartImageBurn(const QString& file) { DataBurnFlow->StartImageBurn(file); }
-void TFormMasterQVR::ActionSaveISOExecute() { DataBurnFlow->StartDataBurn(true); }
-void TFormMasterQVR::ActionImportSessionExecute() { DataBurnFlow->ActionImportSession(); }
-void TFormMasterQVR::ActionEraseDiscExecute() { DrivePanelController->ActionEraseDisc(); }
+void TFormMasterQVR::StartImageBurn(const QString& file) { JobsController->BurnImage(file); }
+void TFormMasterQVR::ActionSaveISOExecute() { JobsController->BuildImage(); }
+void TFormMasterQVR::ActionImportSessionExecute() { JobsController->ImportSession(); }
+void TFormMasterQVR::ActionEraseDiscExecute() { JobsController->EraseDisc(); }
 void TFormMasterQVR::ActionDiscInfoExecute() { DrivePanelController->ShowDiscInfo(); }
 void TFormMasterQVR::ActionEjectExecute() { DrivePanelController->EjectDisc(true); }
 void TFormMasterQVR::ActionLoadExecute() { DrivePanelController->LoadDisc(true); }
@@ -52,4 +52,4 @@ void TFormMasterQVR::ActionWebPageExecute(const QString& action_name) {
   ActionMinimizeExecute();
 }
 // The data burn keeps the session imported from the disc; a new compilation drops it.
-void TFormMasterQVR::ForgetImportedSession() { DataBurnFlow->SetImportedSession(0); }
+void TFormMasterQVR::ForgetImportedSession() { DataDrive->SetImportedSession(0); }

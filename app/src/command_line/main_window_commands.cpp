@@ -3,7 +3,6 @@
 #include <QTreeView>
 
 #include "FormMasterQVR.h"
-#include "workflows/DataBurnWorkflow.h"
 
 namespace qvr::app {
 
@@ -40,8 +39,8 @@ void TMainWindowCommands::StartBurn() {
 void TMainWindowCommands::StartImageBurn(const QString& image_path) {
   if (start_image_burn_)
     start_image_burn_(image_path);
-  else if (window_.DataBurn())
-    window_.DataBurn()->StartImageBurn(image_path);
+  else
+    window_.StartImageBurn(image_path);
 }
 
 void TMainWindowCommands::RestoreAndRaise() { window_.RestoreAndRaise(); }

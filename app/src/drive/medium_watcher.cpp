@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <cstring>
 
-#include "FormMasterQVR.h"
 #include "drive/DrivePanel.h"
 #include "qvr/data/disc_burner.h"
 #include "qvr/data/mmc_commands.h"
@@ -23,7 +22,8 @@ struct TMediumWatcher::Udev {
   }
 };
 
-TMediumWatcher::TMediumWatcher(TDrivePanel& panel, QObject* parent) : QObject(parent), panel_(panel) {
+TMediumWatcher::TMediumWatcher(TDrivePanel& panel, std::function<bool()> job_running, QObject* parent)
+    : QObject(parent), panel_(panel), job_running_(std::move(job_running)) {
   TimerPoll = new QTimer(this);
   TimerPoll->setObjectName(QStringLiteral("TimerMediumPoll"));
   TimerPoll->setInterval(2000);
@@ -65,7 +65,7 @@ void TMediumWatcher::Start() {
 
 bool TMediumWatcher::DriveBusy() const {
   data::TDiscBurner* burner = panel_.Burner();
-  return !burner || burner->GetComponentStatus() != 0 || (FormMasterQVR && FormMasterQVR->ProgressWindowExists());
+  return !burner || burner->GetComponentStatus() != 0 || job_running_();
 }
 
 void TMediumWatcher::UdevEvent() {

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include "audio_burn_workflow.h"
+#include "jobs/audio_burn_job.h"
 #include "qvr/audio/cue_burner.h"
 #include "language/language.h"
 
@@ -23,13 +23,13 @@ QString FormatByteAmount(std::uint64_t done, std::uint64_t total) {
   return Mebibytes(done) + QLatin1Char('/') + Mebibytes(total) + QStringLiteral(" MByte");
 }
 
-TAudioProgressSource::TAudioProgressSource(TAudioBurnWorkflow& workflow, audio::TCueBurner& burner)
-    : workflow_(workflow), burner_(burner) {}
+TAudioProgressSource::TAudioProgressSource(TAudioBurnJob& job, audio::TCueBurner& burner)
+    : job_(job), burner_(burner) {}
 
 void TAudioProgressSource::Tick(TFormBurnInProgress& w) {
-  if (workflow_.state() == TAudioBurnWorkflow::State::kBurning) {
+  if (job_.state() == TAudioBurnJob::State::kBurning) {
     TickBurn(w);
-  } else if (workflow_.state() == TAudioBurnWorkflow::State::kConverting) {
+  } else if (job_.state() == TAudioBurnJob::State::kConverting) {
     TickConversion(w);
   }
 }
@@ -52,7 +52,7 @@ void TAudioProgressSource::TickBurn(TFormBurnInProgress& w) {
   if (track > 0 && (file != last_file_ || track != track_)) {
     last_file_ = file;
     track_ = track;
-    const QString source = workflow_.SourceOf(file);
+    const QString source = job_.SourceOf(file);
     track_label_ = QString::number(track_) + QStringLiteral(" - ") + QFileInfo(source).completeBaseName();
     w.SetCurrentName(track_label_);
   }
@@ -73,7 +73,7 @@ void TAudioProgressSource::TickBurn(TFormBurnInProgress& w) {
 }
 
 void TAudioProgressSource::TickConversion(TFormBurnInProgress& w) {
-  const TAudioBurnWorkflow::Conversion& c = workflow_.conversion();
+  const TAudioBurnJob::Conversion& c = job_.conversion();
   w.SetProgress(c.maximum, c.position);
   if (!c.file.isEmpty()) w.SetCurrentName(c.file);
   w.SetPhase(w.Texts().GetLangText(12, 47));
@@ -83,9 +83,9 @@ void TAudioProgressSource::TickConversion(TFormBurnInProgress& w) {
 
 std::pair<int, int> TAudioProgressSource::AbortTexts() const {
   // Question of section 12, log line of section 11.
-  return workflow_.state() == TAudioBurnWorkflow::State::kBurning ? std::pair{27, 55} : std::pair{22, 41};
+  return job_.state() == TAudioBurnJob::State::kBurning ? std::pair{27, 55} : std::pair{22, 41};
 }
 
-void TAudioProgressSource::Abort() { workflow_.Abort(); }
+void TAudioProgressSource::Abort() { job_.Abort(); }
 
 }  // namespace qvr::app

@@ -2,7 +2,7 @@
 // The progress window's view of an audio job: the conversion's gauge while
 // the sources are decoded, then the audio burner's bytes, buffers and track.
 // The end of the burn comes from the burner's own completion, which the
-// workflow receives; the tick only shows.
+// job receives; the tick only shows.
 
 #include <QString>
 
@@ -14,11 +14,11 @@ class TCueBurner;
 
 namespace qvr::app {
 
-class TAudioBurnWorkflow;
+class TAudioBurnJob;
 
 class TAudioProgressSource : public TProgressSource {
  public:
-  TAudioProgressSource(TAudioBurnWorkflow& workflow, audio::TCueBurner& burner);
+  TAudioProgressSource(TAudioBurnJob& job, audio::TCueBurner& burner);
   void Tick(TFormBurnInProgress& window) override;
   std::pair<int, int> AbortTexts() const override;
   void Abort() override;
@@ -27,7 +27,7 @@ class TAudioProgressSource : public TProgressSource {
   void TickBurn(TFormBurnInProgress& w);
   void TickConversion(TFormBurnInProgress& w);
 
-  TAudioBurnWorkflow& workflow_;
+  TAudioBurnJob& job_;
   audio::TCueBurner& burner_;
   bool burn_shown_ = false;
   QString last_file_;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "drive/drive_names.h"
+#include "media/medium_names.h"
 #include "language/language.h"
 #include "qvr/data/disc_burner.h"
 #include "qvr/data/engine_status.h"

@@ -1,14 +1,15 @@
 #pragma once
 // The main window's side of an audio CD job: owns the audio burner and the
-// audio workflow, takes the job's settings from the configuration, opens the
-// progress window and finishes the job in the window (counters, eject,
-// shutdown, status texts). The window forwards "Burn Audio" here.
+// audio job, sets the burner up on the chosen drive, holds the drive and
+// opens the progress window for the job, and gives the drive back when the
+// job ends. The window forwards "Burn Audio" here; the job answers to the
+// window's job host.
 
 #include <QObject>
 #include <QStringList>
 #include <memory>
 
-#include "workflows/audio_burn_workflow.h"
+#include "jobs/audio_burn_job.h"
 
 class TFormMasterQVR;
 
@@ -18,12 +19,13 @@ class TCueBurner;
 
 namespace qvr::app {
 
+class TDataDrive;
 class TDrivePanel;
 
-class TWindowAudioBurn : public QObject, private TAudioBurnHost {
+class TWindowAudioBurn : public QObject {
   Q_OBJECT
  public:
-  TWindowAudioBurn(TFormMasterQVR& form, TDrivePanel& panel);
+  TWindowAudioBurn(TFormMasterQVR& form, TDrivePanel& panel, TDataDrive& drive, TJobHost& host, QObject* parent);
   ~TWindowAudioBurn() override;
 
   // Sets the audio burner up on the drive chosen in the drive panel: the data
@@ -40,25 +42,20 @@ class TWindowAudioBurn : public QObject, private TAudioBurnHost {
   bool SelectDrive(const QString& name);
   // "Burn Audio": the compilation's top-level entries, in order.
   void Start();
-  TAudioBurnWorkflow& Workflow() { return *workflow_; }
+  // The job has ended: the drive goes back to the data burner.
+  void JobEnded();
+  TAudioBurnJob& Job() { return *job_; }
   audio::TCueBurner& Burner() { return *burner_; }
-  // The job's settings as the configuration gives them.
-  TAudioBurnSettings SettingsFromConfiguration() const;
 
  private:
-  QString Text(int section, int key, const QStringList& values) override;
-  void Log(const QString& line) override;
-  bool Ask(const QString& caption, const QString& message) override;
-  void ShowConversion(int position, int maximum, const QString& file) override;
-  void ShowBurn(std::uint64_t total_bytes) override;
-  void Finished(bool burned, const QString& error) override;
-
   TFormMasterQVR& form_;
   TDrivePanel& panel_;
+  TDataDrive& drive_;
+  TJobHost& host_;
   std::unique_ptr<audio::TCueBurner> burner_;
-  std::unique_ptr<TAudioBurnWorkflow> workflow_;
+  std::unique_ptr<TAudioBurnJob> job_;
   bool layer_ready_ = false;
-  bool drive_held_ = false;  // the drive panel holds the drive exclusively for the job
+  bool drive_held_ = false;  // the drive is held exclusively for the job
 };
 
 // The compilation's top-level source paths in order (folders made in the compilation have none).

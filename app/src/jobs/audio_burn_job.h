@@ -3,7 +3,7 @@
 // questions, decoding of the sources into temporary WAVE files on worker
 // threads (the window stays live and Abort works at once), the burn on the
 // audio burner and the end of the job. The main window owns it, forwards
-// "Burn Audio" and Abort to it, and answers through TAudioBurnHost.
+// "Burn Audio" and Abort to it, and answers through the job host.
 
 #include <QObject>
 #include <QString>
@@ -17,6 +17,8 @@
 #include <utility>
 #include <string>
 
+#include "jobs/job_host.h"
+
 namespace qvr::audio {
 class TCueBurner;
 }
@@ -25,23 +27,6 @@ struct BatchOutcome;
 }
 
 namespace qvr::app {
-
-// What the job needs from the window.
-class TAudioBurnHost {
- public:
-  virtual ~TAudioBurnHost() = default;
-  // A language text with its placeholders filled ("<#name>=value" pairs).
-  virtual QString Text(int section, int key, const QStringList& values = {}) = 0;
-  virtual void Log(const QString& line) = 0;
-  // A Yes/No question; true for Yes.
-  virtual bool Ask(const QString& caption, const QString& message) = 0;
-  // Conversion progress: gauge position of maximum and the file in hand.
-  virtual void ShowConversion(int position, int maximum, const QString& file) = 0;
-  // The write job runs; the progress window polls the burner from now on.
-  virtual void ShowBurn(std::uint64_t total_bytes) = 0;
-  // The job is over: empty error on success (also after a stop before the burn).
-  virtual void Finished(bool burned, const QString& error) = 0;
-};
 
 // The settings of one job, taken from the configuration by the window.
 struct TAudioBurnSettings {
@@ -59,13 +44,13 @@ struct TAudioBurnSettings {
   unsigned threads = 0;              // decoding threads; 0 = one per core
 };
 
-class TAudioBurnWorkflow : public QObject {
+class TAudioBurnJob : public QObject {
   Q_OBJECT
  public:
   enum class State { kIdle, kConverting, kBurning };
 
-  TAudioBurnWorkflow(TAudioBurnHost& host, audio::TCueBurner& burner, QObject* parent = nullptr);
-  ~TAudioBurnWorkflow() override;
+  TAudioBurnJob(TJobHost& host, audio::TCueBurner& burner, QObject* parent = nullptr);
+  ~TAudioBurnJob() override;
 
   // Starts a job for the compilation's audio entries (files and playlists,
   // in compilation order). False when it stopped before decoding began
@@ -98,6 +83,8 @@ class TAudioBurnWorkflow : public QObject {
   bool CheckDisc(const DiscVerdict& verdict);
   bool ChooseWaveFolder(double seconds);
   bool CheckCapacity(double seconds, double capacity);
+  void StartConversion(const std::vector<std::string>& sources);
+  void Convert(const std::vector<std::string>& sources, const std::string& folder);  // on the converter thread
   void ConversionDone(const audio::decoder::BatchOutcome& outcome);
   void BurnStep();
   void WriteDone(const QString& error);
@@ -105,9 +92,8 @@ class TAudioBurnWorkflow : public QObject {
   void Stop(const QString& error);
   void CleanWaves();
   QStringList TimeValues(double seconds) const;
-  void LogText(int key, const QStringList& values = {});
 
-  TAudioBurnHost& host_;
+  TJobHost& host_;
   audio::TCueBurner& burner_;
   TAudioBurnSettings settings_;
   State state_ = State::kIdle;

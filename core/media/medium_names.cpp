@@ -1,4 +1,4 @@
-#include "discinfo/medium_names.h"
+#include "media/medium_names.h"
 
 #include <iterator>
 
@@ -10,4 +10,10 @@ QString MediumName(int code) {
                                        "HD DVD R",  "HD DVD RAM", "DD CD ROM", "DD CD R",  "DD CD RW"};
   if (code < 0 || code >= static_cast<int>(std::size(kNames))) return QStringLiteral("UNKNOWN");
   return QLatin1String(kNames[code]);
+}
+
+double FamilyOneX(int code) {
+  if (code >= 4 && code <= 12) return 1385.0;
+  if (code >= 13 && code <= 19) return 4495.5;
+  return 176.46;
 }

@@ -1,4 +1,4 @@
-#include "run_aside.h"
+#include "jobs/run_aside.h"
 
 #include <QEventLoop>
 #include <atomic>

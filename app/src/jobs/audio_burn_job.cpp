@@ -1,4 +1,4 @@
-#include "audio_burn_workflow.h"
+#include "jobs/audio_burn_job.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +15,7 @@
 #include "qvr/audio/decoder/audio_sources.h"
 #include "qvr/audio/decoder/decode_batch.h"
 #include "qvr/platform/own_files.h"
-#include "workflows/run_aside.h"
+#include "jobs/run_aside.h"
 
 namespace qvr::app {
 
@@ -41,10 +41,10 @@ QString Value(const char* name, const QString& value) { return QStringLiteral("<
 
 }  // namespace
 
-TAudioBurnWorkflow::TAudioBurnWorkflow(TAudioBurnHost& host, audio::TCueBurner& burner, QObject* parent)
+TAudioBurnJob::TAudioBurnJob(TJobHost& host, audio::TCueBurner& burner, QObject* parent)
     : QObject(parent), host_(host), burner_(burner) {}
 
-TAudioBurnWorkflow::~TAudioBurnWorkflow() {
+TAudioBurnJob::~TAudioBurnJob() {
   cancel_ = true;
   if (converter_.joinable()) converter_.join();
   if (state_ == State::kBurning) {
@@ -56,10 +56,8 @@ TAudioBurnWorkflow::~TAudioBurnWorkflow() {
   if (cleaner_.joinable()) cleaner_.join();
 }
 
-void TAudioBurnWorkflow::LogText(int key, const QStringList& values) { host_.Log(host_.Text(11, key, values)); }
-
 // The duration placeholders of the texts for `seconds`.
-QStringList TAudioBurnWorkflow::TimeValues(double seconds) const {
+QStringList TAudioBurnJob::TimeValues(double seconds) const {
   const double whole = std::floor(seconds);
   return {Value("TotalMinutes", QString::number(std::lround(seconds / 60))),
           Value("TotalSeconds", QString::number(std::lround(seconds))),
@@ -68,13 +66,15 @@ QStringList TAudioBurnWorkflow::TimeValues(double seconds) const {
           Value("MSeconds", QString::number(std::lround((seconds - whole) * 1000)))};
 }
 
-void TAudioBurnWorkflow::Stop(const QString& error) {
+void TAudioBurnJob::Stop(const QString& error) {
   state_ = State::kIdle;
   CleanWaves();
-  host_.Finished(false, error);
+  // Nothing was written; the conversion's texts must not outlive it.
+  host_.SetStatus(host_.Text(10, error.isEmpty() ? 0 : 13));
+  host_.Finished({TJobKind::kAudioBurn, TJobEnd::kStopped, error});
 }
 
-bool TAudioBurnWorkflow::Start(const QStringList& entries, const TAudioBurnSettings& settings) {
+bool TAudioBurnJob::Start(const QStringList& entries, const TAudioBurnSettings& settings) {
   if (state_ != State::kIdle) return false;
   settings_ = settings;
   made_.clear();
@@ -97,7 +97,7 @@ bool TAudioBurnWorkflow::Start(const QStringList& entries, const TAudioBurnSetti
   if (!CheckDisc(disc)) return false;
   for (const std::string& line : list.refused) host_.Log(QString::fromStdString(line).toHtmlEscaped());
   if (!list.ok) {
-    LogText(42, {Value("error", QString::fromStdString(list.error))});
+    host_.LogText(42, {Value("error", QString::fromStdString(list.error))});
     Stop(QString::fromStdString(list.error));
     return false;
   }
@@ -106,7 +106,7 @@ bool TAudioBurnWorkflow::Start(const QStringList& entries, const TAudioBurnSetti
     return false;
   }
   if (list.files.empty()) {
-    LogText(54);
+    host_.LogText(54);
     Stop(host_.Text(11, 54));
     return false;
   }
@@ -123,63 +123,73 @@ bool TAudioBurnWorkflow::Start(const QStringList& entries, const TAudioBurnSetti
   }
   if (!CheckCapacity(seconds, disc.capacity)) return false;
 
-  // Decoding on worker threads; progress and the end come back through the event loop.
-  state_ = State::kConverting;
-  cancel_ = false;
-  LogText(99);
-  const int files = static_cast<int>(sources_.size());
-  conversion_ = {0, files * 100, QString()};
-  host_.ShowConversion(0, files * 100, QString());
-  if (converter_.joinable()) converter_.join();
-  std::vector<std::string> sources = list.files;
-  const std::string folder = QFile::encodeName(wave_folder_).toStdString();
-  converter_ = std::thread([this, sources, folder, files] {
-    std::vector<double> shares(sources.size(), 0.0);
-    audio::decoder::BatchControl control;
-    control.cancel = &cancel_;
-    control.threads = settings_.threads;
-    control.progress = [&](std::size_t index, double share) {
-      shares[index] = share;
-      double sum = 0;
-      for (double s : shares) sum += s;
-      const int position = static_cast<int>(sum * 100);
-      const QString file = QFileInfo(QFile::decodeName(sources[index].c_str())).fileName();
-      std::lock_guard lock(progress_mutex_);
-      latest_progress_ = {position, files * 100, file};
-      if (progress_posted_) return;
-      progress_posted_ = true;
-      QMetaObject::invokeMethod(
-          this,
-          [this] {
-            {
-              std::lock_guard lock(progress_mutex_);
-              conversion_ = latest_progress_;
-              progress_posted_ = false;
-            }
-            host_.ShowConversion(conversion_.position, conversion_.maximum, conversion_.file);
-          },
-          Qt::QueuedConnection);
-    };
-    control.done = [&](std::size_t, const audio::decoder::BatchTrack& track) {
-      const QString name = QFileInfo(QFile::decodeName(track.source.c_str())).completeBaseName();
-      QMetaObject::invokeMethod(
-          this, [this, name] { host_.Log(host_.Text(12, 20, {Value("file", name)})); }, Qt::QueuedConnection);
-    };
-    auto outcome = std::make_shared<audio::decoder::BatchOutcome>(audio::decoder::DecodeBatch(sources, folder, control));
-    source_tags_.clear();
-    if (outcome->ok && !outcome->cancelled) {
-      for (const std::string& source : sources) {
-        const audio::decoder::AudioTags tags = audio::decoder::ReadAudioTags(source);
-        source_tags_.emplace_back(tags.title, tags.performer);
-      }
-    }
-    QMetaObject::invokeMethod(this, [this, outcome] { ConversionDone(*outcome); }, Qt::QueuedConnection);
-  });
+  StartConversion(list.files);
   return true;
 }
 
+// Decoding on worker threads; progress and the end come back through the event loop.
+void TAudioBurnJob::StartConversion(const std::vector<std::string>& sources) {
+  state_ = State::kConverting;
+  cancel_ = false;
+  host_.LogText(99);
+  const int files = static_cast<int>(sources.size());
+  conversion_ = {0, files * 100, QString()};
+  TProgressStart progress;
+  progress.phase = TJobPhase::kAudioConversion;
+  progress.maximum = files * 100;
+  host_.ShowProgress(progress);
+  if (converter_.joinable()) converter_.join();
+  const std::string folder = QFile::encodeName(wave_folder_).toStdString();
+  converter_ = std::thread([this, sources, folder] { Convert(sources, folder); });
+}
+
+// The conversion thread: every source decoded into the WAVE folder, then their tags read.
+void TAudioBurnJob::Convert(const std::vector<std::string>& sources, const std::string& folder) {
+  const int files = static_cast<int>(sources.size());
+  std::vector<double> shares(sources.size(), 0.0);
+  audio::decoder::BatchControl control;
+  control.cancel = &cancel_;
+  control.threads = settings_.threads;
+  control.progress = [&](std::size_t index, double share) {
+    shares[index] = share;
+    double sum = 0;
+    for (double s : shares) sum += s;
+    const int position = static_cast<int>(sum * 100);
+    const QString file = QFileInfo(QFile::decodeName(sources[index].c_str())).fileName();
+    std::lock_guard lock(progress_mutex_);
+    latest_progress_ = {position, files * 100, file};
+    if (progress_posted_) return;
+    progress_posted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          {
+            std::lock_guard lock(progress_mutex_);
+            conversion_ = latest_progress_;
+            progress_posted_ = false;
+          }
+          host_.UpdateProgress(conversion_.position, conversion_.maximum, conversion_.file);
+        },
+        Qt::QueuedConnection);
+  };
+  control.done = [&](std::size_t, const audio::decoder::BatchTrack& track) {
+    const QString name = QFileInfo(QFile::decodeName(track.source.c_str())).completeBaseName();
+    QMetaObject::invokeMethod(
+        this, [this, name] { host_.Log(host_.Text(12, 20, {Value("file", name)})); }, Qt::QueuedConnection);
+  };
+  auto outcome = std::make_shared<audio::decoder::BatchOutcome>(audio::decoder::DecodeBatch(sources, folder, control));
+  source_tags_.clear();
+  if (outcome->ok && !outcome->cancelled) {
+    for (const std::string& source : sources) {
+      const audio::decoder::AudioTags tags = audio::decoder::ReadAudioTags(source);
+      source_tags_.emplace_back(tags.title, tags.performer);
+    }
+  }
+  QMetaObject::invokeMethod(this, [this, outcome] { ConversionDone(*outcome); }, Qt::QueuedConnection);
+}
+
 // Drive commands only: runs on a helper thread.
-TAudioBurnWorkflow::DiscVerdict TAudioBurnWorkflow::ExamineDisc() {
+TAudioBurnJob::DiscVerdict TAudioBurnJob::ExamineDisc() {
   DiscVerdict verdict;
   if (!burner_.HasDevice()) {
     verdict.refusal = 66;
@@ -198,10 +208,10 @@ TAudioBurnWorkflow::DiscVerdict TAudioBurnWorkflow::ExamineDisc() {
   return verdict;
 }
 
-bool TAudioBurnWorkflow::CheckDisc(const DiscVerdict& verdict) {
+bool TAudioBurnJob::CheckDisc(const DiscVerdict& verdict) {
   if (verdict.refusal == 0) return true;
-  LogText(verdict.refusal);
-  if (verdict.erasable) LogText(52);
+  host_.LogText(verdict.refusal);
+  if (verdict.erasable) host_.LogText(52);
   Stop(host_.Text(11, verdict.refusal));
   return false;
 }
@@ -210,7 +220,7 @@ bool TAudioBurnWorkflow::CheckDisc(const DiscVerdict& verdict) {
 // of $TMPDIR, /var/tmp and $HOME that has, with a folder of this user inside:
 // "QuorvellaTempAudio-UID" in the shared ones, made private (mode 0700, no
 // link, nobody else's), so that no other user can place files or links in it.
-bool TAudioBurnWorkflow::ChooseWaveFolder(double seconds) {
+bool TAudioBurnJob::ChooseWaveFolder(double seconds) {
   const double needed = (seconds + 2) * kBytesPerSecond + kSpareBytes;
   if (!settings_.temp_folder.trimmed().isEmpty() && FreeBytes(settings_.temp_folder) > needed &&
       QDir().mkpath(settings_.temp_folder)) {
@@ -228,12 +238,12 @@ bool TAudioBurnWorkflow::ChooseWaveFolder(double seconds) {
     wave_folder_ = folder;
     return true;
   }
-  LogText(37);
+  host_.LogText(37);
   Stop(host_.Text(11, 37));
   return false;
 }
 
-bool TAudioBurnWorkflow::CheckCapacity(double seconds, double capacity) {
+bool TAudioBurnJob::CheckCapacity(double seconds, double capacity) {
   const double needed = (seconds + 2) * kBytesPerSecond;
   if (capacity < 0 || needed <= capacity) return true;
   const QStringList lines{host_.Text(11, 34), host_.Text(11, 35, TimeValues(needed / kBytesPerSecond)),
@@ -243,21 +253,21 @@ bool TAudioBurnWorkflow::CheckCapacity(double seconds, double capacity) {
     Stop({});
     return false;
   }
-  LogText(76);
+  host_.LogText(76);
   return true;
 }
 
-QString TAudioBurnWorkflow::SourceOf(const QString& wave) const {
+QString TAudioBurnJob::SourceOf(const QString& wave) const {
   const int index = waves_.indexOf(wave);
   return index >= 0 ? sources_.value(index) : wave;
 }
 
-void TAudioBurnWorkflow::Abort() {
+void TAudioBurnJob::Abort() {
   cancel_ = true;
   if (state_ == State::kBurning) burner_.Abort();
 }
 
-void TAudioBurnWorkflow::ConversionDone(const audio::decoder::BatchOutcome& outcome) {
+void TAudioBurnJob::ConversionDone(const audio::decoder::BatchOutcome& outcome) {
   if (converter_.joinable()) converter_.join();
   for (const audio::decoder::BatchTrack& track : outcome.tracks) {
     if (!track.used_as_is && !track.wave.empty()) made_ << QFile::decodeName(track.wave.c_str());
@@ -271,10 +281,10 @@ void TAudioBurnWorkflow::ConversionDone(const audio::decoder::BatchOutcome& outc
     const QFileInfo source(sources_.value(static_cast<int>(outcome.failed_index)));
     const QString extension = QLatin1Char('.') + source.suffix();
     const QString codec = QString::fromStdString(outcome.tracks.at(outcome.failed_index).result.codec);
-    LogText(77, {Value("filename", source.fileName())});
-    LogText(78, {Value("codecextension", extension)});
-    if (!codec.isEmpty()) LogText(80, {Value("codecextension", extension), Value("codecname", codec)});
-    LogText(42, {Value("error", QString::fromStdString(outcome.error))});
+    host_.LogText(77, {Value("filename", source.fileName())});
+    host_.LogText(78, {Value("codecextension", extension)});
+    if (!codec.isEmpty()) host_.LogText(80, {Value("codecextension", extension), Value("codecname", codec)});
+    host_.LogText(42, {Value("error", QString::fromStdString(outcome.error))});
     Stop(QString::fromStdString(outcome.error));
     return;
   }
@@ -282,15 +292,15 @@ void TAudioBurnWorkflow::ConversionDone(const audio::decoder::BatchOutcome& outc
   BurnStep();
 }
 
-void TAudioBurnWorkflow::BurnStep() {
+void TAudioBurnJob::BurnStep() {
   burner_.ClearCompilation();
   burner_.TrackTexts.clear();
   const auto pregap = static_cast<std::uint32_t>(settings_.pregap_ms < 0 ? 0 : settings_.pregap_ms * 75 / 1000);
   for (int i = 0; i < waves_.size(); ++i) {
     if (!burner_.AddFile(QFile::encodeName(waves_[i]).toStdString(), audio::kFileWave)) {
       const QString error = QString::fromStdString(burner_.Compilation().last_error());
-      LogText(46);
-      LogText(42, {Value("error", error)});
+      host_.LogText(46);
+      host_.LogText(42, {Value("error", error)});
       Stop(error);
       return;
     }
@@ -328,15 +338,18 @@ void TAudioBurnWorkflow::BurnStep() {
   if (!started) {
     // Its end-of-job event said the same; the job ends once, here.
     const QString error = QString::fromStdString(burner_.LastError()).trimmed();
-    LogText(46);
-    if (!error.isEmpty()) LogText(42, {Value("error", error)});
+    host_.LogText(46);
+    if (!error.isEmpty()) host_.LogText(42, {Value("error", error)});
     Stop(error.isEmpty() ? host_.Text(11, 46) : error);
     return;
   }
   state_ = State::kBurning;
-  host_.ShowBurn(burner_.TotalBytes());
-  LogText(47);
-  LogText(48, TimeValues(static_cast<double>(burner_.TotalBytes()) / kBytesPerSecond));
+  TProgressStart progress;
+  progress.phase = TJobPhase::kAudioBurn;
+  progress.maximum = static_cast<std::int64_t>(burner_.TotalBytes());
+  host_.ShowProgress(progress);
+  host_.LogText(47);
+  host_.LogText(48, TimeValues(static_cast<double>(burner_.TotalBytes()) / kBytesPerSecond));
   // An Abort that came while the burn was starting (the termination signal's close).
   if (cancel_) burner_.Abort();
   if (done) JobDone(*done);
@@ -344,7 +357,7 @@ void TAudioBurnWorkflow::BurnStep() {
 
 // The burner's end-of-job event: held while Burn() is still returning, and
 // ignored after a start that failed (that end was already handled).
-void TAudioBurnWorkflow::WriteDone(const QString& error) {
+void TAudioBurnJob::WriteDone(const QString& error) {
   if (starting_) {
     held_done_ = error;
   } else if (state_ == State::kBurning) {
@@ -352,24 +365,31 @@ void TAudioBurnWorkflow::WriteDone(const QString& error) {
   }
 }
 
-// The end of the write job: the WAVE files go, the window learns the outcome.
-void TAudioBurnWorkflow::JobDone(const QString& error) {
+// The end of the write job: the WAVE files go, the host learns the outcome.
+void TAudioBurnJob::JobDone(const QString& error) {
   burner_.WaitForJob();
   state_ = State::kIdle;
   CleanWaves();
   if (!error.isEmpty()) {
-    LogText(56, {Value("error", error)});
-    host_.Finished(true, error);
+    host_.LogText(56, {Value("error", error)});
+    host_.SetStatus(host_.Text(10, 16));
+    host_.Finished({TJobKind::kAudioBurn, TJobEnd::kFailed, error});
     return;
   }
-  LogText(57);
-  host_.Finished(true, {});
+  host_.LogText(57);
+  host_.Count(TJobKind::kAudioBurn, 0);
+  host_.SetStatus(host_.Text(10, 15));
+  const TEndChoices choices = host_.Choices();
+  TJobOutcome outcome{TJobKind::kAudioBurn, TJobEnd::kDone};
+  outcome.eject = choices.eject;
+  outcome.shutdown = choices.shutdown;
+  host_.Finished(outcome);
 }
 
 // Removes the WAVE files this job wrote, and no other file. Unlinking the
 // files of an hour of audio takes about a quarter of a second, so it runs
 // beside the window's thread; the destructor waits for it.
-void TAudioBurnWorkflow::CleanWaves() {
+void TAudioBurnJob::CleanWaves() {
   if (made_.isEmpty()) return;
   if (cleaner_.joinable()) cleaner_.join();
   cleaner_ = std::thread([files = std::exchange(made_, {})] {

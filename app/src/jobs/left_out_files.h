@@ -7,11 +7,9 @@
 #include <QStringList>
 #include <vector>
 
-namespace qvr::lang {
-class TLanguage;
-}
-
 namespace qvr::app {
+
+class TJobHost;
 
 struct TLeftOutFile {
   QString Path;
@@ -27,10 +25,10 @@ class TLeftOutFiles {
   const std::vector<TLeftOutFile>& Files() const { return files_; }
 
   // One log line per file: "Cannot read "PATH": REASON" (HTML-escaped).
-  QStringList LogLines(const lang::TLanguage& texts) const;
+  QStringList LogLines(TJobHost& texts) const;
   // The question asked before writing: the files with their reasons (at most
   // `shown` of them, then how many more) and whether to go on without them.
-  QString Question(const lang::TLanguage& texts, int shown = 15) const;
+  QString Question(TJobHost& texts, int shown = 15) const;
 
  private:
   std::vector<TLeftOutFile> files_;
