@@ -10,7 +10,7 @@
 #include <QtTest>
 #include <cmath>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "test_wave.h"
 #include "virtual_recorder_home.h"
 #include "drive/DrivePanel.h"
@@ -22,7 +22,7 @@
 #include "qvr/vdrive/media.h"
 #include "jobs/audio_burn_job.h"
 #include "main_window/window_jobs.h"
-#include "workflows/window_audio_burn.h"
+#include "main_window/window_audio_burn.h"
 
 
 class AudioBurnWindowTest : public QObject {

@@ -25,7 +25,7 @@
 #include "progress/FormBurnInProgress.h"
 #include "fake_job_host.h"
 #include "jobs/audio_burn_job.h"
-#include "workflows/audio_progress_source.h"
+#include "main_window/audio_progress_source.h"
 
 namespace fs = std::filesystem;
 using namespace qvr;

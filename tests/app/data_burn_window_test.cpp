@@ -19,7 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "virtual_recorder_home.h"
 #include "discinfo/FormDiscInfo.h"
 #include "discinfo/FormSessions.h"
@@ -34,7 +34,7 @@
 #include "jobs/data_burn_job.h"
 #include "jobs/data_drive.h"
 #include "main_window/window_jobs.h"
-#include "workflows/data_progress_source.h"
+#include "main_window/data_progress_source.h"
 #include "test_files.h"
 
 namespace {

@@ -8,7 +8,9 @@
 #include <QTimer>
 #include <cmath>
 
-#include "FormMasterQVR.h"
+#include "config/settings.h"
+#include "drive/drive_panel_host.h"
+#include "language/language.h"
 #include "discinfo/FormDiscInfo.h"
 #include "media/medium_names.h"
 #include "drive/drive_names.h"
@@ -28,39 +30,39 @@ QString LeftToRight(const QString& text) { return QChar(0x200E) + text + QChar(0
 
 }  // namespace
 
-TDrivePanel::TDrivePanel(TFormMasterQVR& form, TDataDrive& drive, QComboBox* drives, TDropDownComboBox* speeds)
-    : QObject(&form), form_(form), drive_(drive), drives_(drives), speeds_(speeds) {
+TDrivePanel::TDrivePanel(TDrivePanelHost& host, TDataDrive& drive, QComboBox* drives, TDropDownComboBox* speeds,
+                         QObject* parent)
+    : QObject(parent), host_(host), drive_(drive), drives_(drives), speeds_(speeds) {
   speeds_->BeforeDropDown = [this] { BuildSpeedList(); };
   connect(drives_, &QComboBox::activated, this, &TDrivePanel::DriveChosen);
   connect(speeds_, &QComboBox::activated, this, &TDrivePanel::SpeedChosen);
 }
 
 void TDrivePanel::InitDataBurner() {
-  config::TQvrSettings& config = form_.Settings();
+  config::TQvrSettings& config = host_.Settings();
   if (!burner_) {
     burner_ = &drive_.Burner();
-    form_.SetDataBurner(burner_);
     // Once the window runs: a job the previous process did not finish is told about.
     QTimer::singleShot(0, this, &TDrivePanel::TellAboutInterruptedJob);
     if (!burner_->InitializeDevices(!config.UseInternalPassThrough)) {
-      if (!config.UseInternalPassThrough) form_.ShowHelpLink(QStringLiteral("externalaspinotfound"), 0);
+      if (!config.UseInternalPassThrough) host_.ShowHelpLink(QStringLiteral("externalaspinotfound"), 0);
       return;
     }
   }
   if (!SelectDataDrive(QString::fromStdString(config.DriveName)) && !SelectFirstRecorder()) {
-    form_.LogMessage(form_.GetLangText(11, 69));
-    form_.ShowHelpLink(QStringLiteral("unabletorecognizecdburner"), 0);
+    host_.Log(host_.Texts().GetLangText(11, 69));
+    host_.ShowHelpLink(QStringLiteral("unabletorecognizecdburner"), 0);
   }
-  form_.UpdateCaption();
+  host_.UpdateCaption();
   const QString name = QString::fromStdString(config.DriveName);
-  form_.LogMessage(LeftToRight(name + QStringLiteral(" - ") + ConfiguredDriveLetter(name) + QLatin1Char(':')).toHtmlEscaped());
-  form_.LogMessage(form_.GetLangText(11, 0));
-  form_.RefreshDiscSpace();
+  host_.Log(LeftToRight(name + QStringLiteral(" - ") + ConfiguredDriveLetter(name) + QLatin1Char(':')).toHtmlEscaped());
+  host_.Log(host_.Texts().GetLangText(11, 0));
+  host_.RefreshDiscSpace();
   ResetSpeedList();
 }
 
 void TDrivePanel::ReleaseDataBurner() {
-  if (!burner_ || form_.ProgressWindowExists() || burner_->GetComponentStatus() != 0) return;
+  if (!burner_ || host_.JobRunning() || burner_->GetComponentStatus() != 0) return;
   burner_->ClearAll();
   burner_->FlushDriveCache();
 }
@@ -84,7 +86,7 @@ bool TDrivePanel::SelectFirstRecorder() {
     if (!burner_->SelectDevice(i)) continue;
     burner_->RefreshUnit();
     if (burner_->IsRecorder()) {
-      form_.Settings().DriveName = burner_->GetDeviceName(i);
+      host_.Settings().DriveName = burner_->GetDeviceName(i);
       return true;
     }
   }
@@ -99,7 +101,7 @@ void TDrivePanel::FillDriveList() {
     burner_->RefreshUnit();
     if (burner_->IsRecorder()) names.append(QString::fromStdString(burner_->GetDeviceName(i)));
   }
-  const QString configured = QString::fromStdString(form_.Settings().DriveName);
+  const QString configured = QString::fromStdString(host_.Settings().DriveName);
   SelectDataDrive(configured);
   filling_ = true;
   drives_->clear();
@@ -114,13 +116,12 @@ void TDrivePanel::FillDriveList() {
 
 void TDrivePanel::DriveChosen(int index) {
   if (filling_ || index < 0) return;
-  form_.Settings().DriveName = drives_->itemData(index).toString().toStdString();
-  form_.InitDataBurner();
-  form_.InitAudioBurner();
+  host_.Settings().DriveName = drives_->itemData(index).toString().toStdString();
+  host_.DriveChosen();
 }
 
 QString TDrivePanel::DriveCaption() const {
-  const QString name = QString::fromStdString(form_.Settings().DriveName);
+  const QString name = QString::fromStdString(host_.Settings().DriveName);
   if (!burner_) return name;
   return name + QStringLiteral(" - ") + ConfiguredDriveLetter(name) + QLatin1Char(':');
 }
@@ -134,26 +135,26 @@ void TDrivePanel::ResetSpeedList() {
 
 void TDrivePanel::BuildSpeedList() {
   if (speed_tag_ != 0 || !burner_) return;
-  const QString wait = form_.GetLangText(11, 74);
+  const QString wait = host_.Texts().GetLangText(11, 74);
   speeds_->clear();
   speeds_->addItem(wait);
-  form_.LogMessage(wait);
+  host_.Log(wait);
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   const uint16_t maximum = burner_->GetMaxWriteSpeed();
   speeds_->clear();
   if (maximum == 0) {
-    speeds_->addItem(form_.GetLangText(3, 45));
+    speeds_->addItem(host_.Texts().GetLangText(3, 45));
     return;
   }
   const double oneX = FamilyOneX(burner_->GetMediaType());
-  speeds_->addItem(form_.GetLangText(20, 5));
+  speeds_->addItem(host_.Texts().GetLangText(20, 5));
   speeds_->setCurrentIndex(0);
   if (!burner_->IsUnitReady()) {
-    form_.LogMessage(form_.GetLangText(11, 73));
+    host_.Log(host_.Texts().GetLangText(11, 73));
     return;
   }
   const QLocale locale;
-  const int stored = form_.Settings().CommandWriteSpeed;
+  const int stored = host_.Settings().CommandWriteSpeed;
   int selected = 0;
   for (int x = static_cast<int>(std::lround(maximum / oneX)); x >= 1; --x) {
     burner_->SetSpeeds(0, static_cast<uint16_t>(std::lround(x * oneX)));
@@ -170,11 +171,11 @@ void TDrivePanel::BuildSpeedList() {
 
 void TDrivePanel::SpeedChosen(int index) {
   if (index <= 0) {
-    form_.Settings().CommandWriteSpeed = 0;
+    host_.Settings().CommandWriteSpeed = 0;
     return;
   }
   const QString text = speeds_->itemText(index);
-  form_.Settings().CommandWriteSpeed = text.left(text.indexOf(QStringLiteral(" X"))).trimmed().toInt();
+  host_.Settings().CommandWriteSpeed = text.left(text.indexOf(QStringLiteral(" X"))).trimmed().toInt();
 }
 
 TDiscFacts TDrivePanel::ReadDiscFacts() const {
@@ -194,19 +195,19 @@ TDiscFacts TDrivePanel::ReadDiscFacts() const {
 
 void TDrivePanel::EjectDisc(bool log) {
   const bool done = burner_ && burner_->EjectMedium(false);
-  if (log) form_.LogMessage(form_.GetLangText(11, done ? 20 : 21));
+  if (log) host_.Log(host_.Texts().GetLangText(11, done ? 20 : 21));
 }
 
 void TDrivePanel::LoadDisc(bool log) {
   const bool done = burner_ && burner_->LoadMedium(false);
-  if (done && log) form_.LogMessage(form_.GetLangText(11, 22));
+  if (done && log) host_.Log(host_.Texts().GetLangText(11, 22));
 }
 
 void TDrivePanel::ShowDiscInfo() {
   if (!disc_info_) {
     disc_info_ = new TFormDiscInfo(
-        form_.LanguageTexts(), [this] { return ReadDiscFacts(); }, [this](const QString& text) { form_.ShowNotice(text); },
-        &form_);
+        host_.Texts(), [this] { return ReadDiscFacts(); }, [this](const QString& text) { host_.Tell(text); },
+        host_.DialogParent());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
       disc_info_->adjustSize();
       disc_info_->move(screen->availableGeometry().center() - disc_info_->rect().center());
@@ -220,23 +221,23 @@ void TDrivePanel::ShowDiscInfo() {
 
 void TDrivePanel::MediumChanged() {
   ResetSpeedList();
-  form_.RefreshDiscSpace();
-  form_.UpdateCaption();
+  host_.RefreshDiscSpace();
+  host_.UpdateCaption();
   if (disc_info_ && disc_info_->isVisible()) disc_info_->RefreshQuietly();
   if (interrupted_job_pending_) TellAboutInterruptedJob();
 }
 
 void TDrivePanel::TellAboutInterruptedJob() {
-  if (!burner_ || form_.ProgressWindowExists()) return;
+  if (!burner_ || host_.JobRunning()) return;
   const std::optional<TJobRecord> record = drive_.JobRecord().LeftOver();
   if (!record) return;
   // What the disc holds can be shown once it is in the drive; until then the record waits.
   interrupted_job_pending_ = !burner_->IsUnitReady();
   if (interrupted_job_pending_) return;
   drive_.JobRecord().Forget();
-  const QString text = InterruptedJobText(form_.LanguageTexts(), *record);
-  form_.LogMessage(text.section('\n', 0, 0).toHtmlEscaped());
-  if (form_.AskYesNo(form_.GetLangText(0, 0), text)) ShowDiscInfo();
+  const QString text = InterruptedJobText(host_.Texts(), *record);
+  host_.Log(text.section('\n', 0, 0).toHtmlEscaped());
+  if (host_.Ask(host_.Texts().GetLangText(0, 0), text)) ShowDiscInfo();
 }
 
 }  // namespace qvr::app

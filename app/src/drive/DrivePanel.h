@@ -13,7 +13,6 @@
 
 class QComboBox;
 class TDropDownComboBox;
-class TFormMasterQVR;
 
 namespace qvr::data {
 class TDiscBurner;
@@ -22,11 +21,13 @@ class TDiscBurner;
 namespace qvr::app {
 
 class TDataDrive;
+class TDrivePanelHost;
 
 class TDrivePanel : public QObject {
   Q_OBJECT
  public:
-  TDrivePanel(TFormMasterQVR& form, TDataDrive& drive, QComboBox* drives, TDropDownComboBox* speeds);
+  // `host` lives as long as the panel; the panel is a child of `parent`.
+  TDrivePanel(TDrivePanelHost& host, TDataDrive& drive, QComboBox* drives, TDropDownComboBox* speeds, QObject* parent);
 
   // The data burner; null until InitDataBurner has opened the device layer.
   data::TDiscBurner* Burner() const { return burner_; }
@@ -58,7 +59,7 @@ class TDrivePanel : public QObject {
   void TellAboutInterruptedJob();
 
  private:
-  TFormMasterQVR& form_;
+  TDrivePanelHost& host_;
   TDataDrive& drive_;
   QComboBox* drives_;
   TDropDownComboBox* speeds_;

@@ -2,15 +2,15 @@
 
 #include <QCoreApplication>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "discinfo/FormSessions.h"
 #include "drive/DrivePanel.h"
 #include "jobs/data_drive.h"
 #include "progress/FormBurnInProgress.h"
 #include "qvr/data/disc_burner.h"
 #include "report/FormReportBugs.h"
-#include "window_dialogs.h"
-#include "workflows/data_progress_source.h"
+#include "main_window/window_dialogs.h"
+#include "main_window/data_progress_source.h"
 
 namespace qvr::app {
 

@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "jobs/data_burn_job.h"
 #include "jobs/data_drive.h"
 #include "jobs/erase_job.h"
@@ -12,7 +12,7 @@
 #include "label/label_template.h"
 #include "main_window/job_settings.h"
 #include "main_window/window_job_host.h"
-#include "workflows/window_audio_burn.h"
+#include "main_window/window_audio_burn.h"
 
 namespace qvr::app {
 

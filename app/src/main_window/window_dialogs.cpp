@@ -1,4 +1,4 @@
-#include "window_dialogs.h"
+#include "main_window/window_dialogs.h"
 
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QTreeView>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "compilation/queue_model.h"
 #include "diagnostics/system_report.h"
 #include "drive/drive_names.h"

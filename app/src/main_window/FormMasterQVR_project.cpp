@@ -2,7 +2,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "compilation/project_file.h"
 #include "compilation/queue_model.h"
 #include "project_open_text.h"

@@ -17,8 +17,8 @@
 #include <QToolBar>
 #include <QTreeView>
 
-#include "FormMasterQVR.h"
-#include "window_dialogs.h"
+#include "main_window/FormMasterQVR.h"
+#include "main_window/window_dialogs.h"
 #include "action_table.h"
 #include "compilation/queue_model.h"
 #include "program_version.h"

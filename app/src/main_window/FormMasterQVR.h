@@ -59,6 +59,7 @@ namespace qvr::app {
 class TQueueModel;
 class TDataDrive;
 class TDrivePanel;
+class TDrivePanelHost;
 class TWindowJobs;
 class TAddCancelPanel;
 class TMainWindowCommands;
@@ -190,8 +191,7 @@ class TFormMasterQVR : public QMainWindow {
   void RefreshDiscSpace();
   const qvr::app::TDiscSpaceView& DiscSpaceView() const { return LastDiscSpace; }
   // The data burner once the drive code has created it; null before.
-  qvr::data::TDiscBurner* DataBurner() const { return DiscBurnerComponent; }
-  void SetDataBurner(qvr::data::TDiscBurner* burner) { DiscBurnerComponent = burner; }
+  qvr::data::TDiscBurner* DataBurner() const;
   // The disc in the drive and what the recorder writes; by default read from the data burner.
   void SetCurrentDiscProvider(std::function<qvr::app::TCurrentDisc()> provider) { CurrentDisc = std::move(provider); }
   void SetRecorderCapabilities(qvr::app::TCanWrite can_write) { RecorderCanWrite = std::move(can_write); }
@@ -410,12 +410,12 @@ class TFormMasterQVR : public QMainWindow {
   std::function<qvr::app::TCurrentDisc()> CurrentDisc;
   qvr::app::TCanWrite RecorderCanWrite;
   qvr::app::TDiscSpaceView LastDiscSpace;
-  qvr::data::TDiscBurner* DiscBurnerComponent = nullptr;
   TConfirmAnswerer ConfirmAnswerer;
   TModalAnswers ModalAnswers;
   QPointer<TFormBurnInProgress> FormBurnInProgress;
   qvr::app::TDrivePanel* DrivePanelController = nullptr;
   qvr::app::TDataDrive* DataDrive = nullptr;
+  std::unique_ptr<qvr::app::TDrivePanelHost> DriveHost;
   qvr::app::TWindowJobs* JobsController = nullptr;
   qvr::app::TAddCancelPanel* AddCancelPanel = nullptr;
   // Command texts of the start and of later starts, and the settings, print and report windows.

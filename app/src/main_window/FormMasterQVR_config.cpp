@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "report/report_settings.h"
 #include "config/config_file.h"
 #include "program_version.h"

@@ -5,7 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "progress/FormBurnInProgress.h"
 #include "small/FormDrop.h"
 

@@ -7,7 +7,7 @@
 #include <QTime>
 #include <QUrl>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "progress/FormBurnInProgress.h"
 #include "app_log.h"
 #include "log_text.h"

@@ -1,4 +1,4 @@
-#include "workflows/data_progress_source.h"
+#include "main_window/data_progress_source.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "language/LanguageTools.h"
 #include "action_table.h"
 #include "compilation/queue_model.h"
@@ -27,9 +27,10 @@
 #include "drive/drop_down_combo_box.h"
 #include "drive/medium_watcher.h"
 #include "jobs/data_drive.h"
+#include "main_window/window_drive_host.h"
 #include "main_window/window_jobs.h"
 #include "settings/FormSettings.h"
-#include "window_dialogs.h"
+#include "main_window/window_dialogs.h"
 
 namespace {
 
@@ -152,7 +153,9 @@ void TFormMasterQVR::CreateCommandPanel() {
 
   // The data burner, the drive panel's commands and the jobs live in classes of their own.
   DataDrive = new qvr::app::TDataDrive(ProgramFolderPath, this);
-  DrivePanelController = new qvr::app::TDrivePanel(*this, *DataDrive, ComboBoxDriveName, ComboBoxCommandDriveSpeed);
+  DriveHost = std::make_unique<qvr::app::TWindowDriveHost>(*this);
+  DrivePanelController =
+      new qvr::app::TDrivePanel(*DriveHost, *DataDrive, ComboBoxDriveName, ComboBoxCommandDriveSpeed, this);
   JobsController = new qvr::app::TWindowJobs(*this, *DrivePanelController, *DataDrive);
   MediumWatch = new qvr::app::TMediumWatcher(*DrivePanelController, [this] { return ProgressWindowExists(); }, this);
 }

@@ -1,4 +1,4 @@
-#include "scripted_session.h"
+#include "main_window/scripted_session.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -10,7 +10,7 @@
 #include <QSaveFile>
 #include <QTimer>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "command_line/command_text.h"
 #include "single_instance.h"
 

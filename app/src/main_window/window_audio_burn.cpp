@@ -1,13 +1,13 @@
-#include "workflows/window_audio_burn.h"
+#include "main_window/window_audio_burn.h"
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "drive/DrivePanel.h"
 #include "drive/drive_names.h"
 #include "jobs/data_drive.h"
 #include "main_window/job_settings.h"
 #include "progress/FormBurnInProgress.h"
 #include "qvr/audio/cue_burner.h"
-#include "workflows/audio_progress_source.h"
+#include "main_window/audio_progress_source.h"
 
 namespace qvr::app {
 

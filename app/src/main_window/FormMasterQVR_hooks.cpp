@@ -1,7 +1,7 @@
 // Steps of the main window that the compilation, drive panel, log, toolbar and
 // burner code fill in. Each is called at the point of the creation sequence,
 // show or close where it belongs; until its code exists it does nothing.
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "app_log.h"
 
 #include <QCheckBox>
@@ -16,7 +16,7 @@
 #include "qvr/audio/decoder/audio_file_decoder.h"
 #include "qvr/audio/decoder/audio_sources.h"
 #include "main_window/window_jobs.h"
-#include "workflows/window_audio_burn.h"
+#include "main_window/window_audio_burn.h"
 
 void TFormMasterQVR::ProcessCommandLine(const QStringList& parameters) {
   CommandLine->ProcessStartup(parameters);

@@ -1,8 +1,8 @@
-#include "command_line/main_window_commands.h"
+#include "main_window/main_window_commands.h"
 
 #include <QTreeView>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 
 namespace qvr::app {
 

@@ -1,12 +1,13 @@
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 
 #include <QStatusBar>
 
 #include "add_cancel_panel.h"
 #include "command_line/command_line.h"
-#include "command_line/main_window_commands.h"
-#include "window_dialogs.h"
+#include "main_window/main_window_commands.h"
+#include "main_window/window_dialogs.h"
 #include "drive/DrivePanel.h"
+#include "drive/drive_panel_host.h"
 
 #include <QApplication>
 #include <QCoreApplication>

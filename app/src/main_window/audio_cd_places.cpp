@@ -1,4 +1,4 @@
-#include "workflows/audio_cd_places.h"
+#include "main_window/audio_cd_places.h"
 
 #include <QFile>
 

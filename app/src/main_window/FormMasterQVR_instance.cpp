@@ -1,5 +1,5 @@
 // The main window's answers to later starts of the program.
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "single_instance.h"
 #include "command_line/command_line.h"
 #include "command_line/command_text.h"

@@ -1,4 +1,4 @@
-#include "audio_progress_source.h"
+#include "main_window/audio_progress_source.h"
 
 #include <QFileInfo>
 #include <QLocale>

@@ -17,14 +17,14 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "add_cancel_panel.h"
 #include "compilation/queue_model.h"
 #include "compilation/size_text.h"
 #include "small/FormDrop.h"
 #include "small/FormProperties.h"
 #include "small/FormSelectFilesDirectories.h"
-#include "workflows/audio_cd_places.h"
+#include "main_window/audio_cd_places.h"
 
 using namespace qvr::app;
 

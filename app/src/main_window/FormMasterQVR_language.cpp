@@ -2,7 +2,7 @@
 #include <QLabel>
 #include <QTextBrowser>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "language/LanguageTools.h"
 
 void TFormMasterQVR::SetLanguage(const QString& name, bool save) {

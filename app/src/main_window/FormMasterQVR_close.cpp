@@ -4,7 +4,7 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "close_question.h"
 #include "qvr/audio/decoder/temp_wave_names.h"
 

@@ -5,13 +5,18 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "label/label_template.h"
 #include "compilation/size_text.h"
 #include "current_disc.h"
+#include "drive/DrivePanel.h"
 #include "small/FormDrop.h"
 
 using namespace qvr::app;
+
+qvr::data::TDiscBurner* TFormMasterQVR::DataBurner() const {
+  return DrivePanelController ? DrivePanelController->Burner() : nullptr;
+}
 
 namespace {
 
@@ -73,8 +78,8 @@ void TFormMasterQVR::SetUpDiscSpacePanel() {
 }
 
 void TFormMasterQVR::RefreshDiscSpace() {
-  const TCurrentDisc disc = CurrentDisc ? CurrentDisc() : CurrentDiscOf(DiscBurnerComponent);
-  const TCanWrite can_write = RecorderCanWrite ? RecorderCanWrite : RecorderCapabilitiesOf(DiscBurnerComponent);
+  const TCurrentDisc disc = CurrentDisc ? CurrentDisc() : CurrentDiscOf(DataBurner());
+  const TCanWrite can_write = RecorderCanWrite ? RecorderCanWrite : RecorderCapabilitiesOf(DataBurner());
   const TSpaceTexts texts = [this](int key, const QStringList& lines) { return GetLangTextReplace(27, key, lines); };
   LastDiscSpace = ComputeDiscSpace(Queue.TotalDuration(), Queue.TotalFileSize(), Queue.CountFileItems(), Queue.CountFolderItems(),
                                    can_write, disc, texts);

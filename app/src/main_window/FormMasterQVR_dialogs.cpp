@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "action_table.h"
 #include "small/FormCustomizeEasyToolbar.h"
 #include "small/FormDrop.h"

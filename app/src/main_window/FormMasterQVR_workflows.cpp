@@ -1,12 +1,12 @@
 // Handlers of actions whose work lives in the burn, drive panel, settings,
 // print, bug report and online code. Each is the one place that code fills
 // in; until then the action does nothing.
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "drive/DrivePanel.h"
 #include "jobs/data_drive.h"
 #include "main_window/window_jobs.h"
 #include "settings/FormSettings.h"
-#include "window_dialogs.h"
+#include "main_window/window_dialogs.h"
 #include "report/FormReportBugs.h"
 #include "web_pages.h"
 
