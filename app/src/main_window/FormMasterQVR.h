@@ -113,13 +113,10 @@ class TFormMasterQVR : public QMainWindow {
   // ---- Configuration ----
   bool ReadConfigValue(const QString& key, QString& value) const;
   bool WriteConfigValue(const QString& key, const QString& value);
-  // Applies every key of the configuration table, then places the window.
-  void LoadConfiguration();
   // Writes every setting into the table, then the table into the file.
   void SaveConfiguration();
   qvr::config::TQvrSettings& Settings() { return Config; }
   const qvr::config::TConfigTable& ConfigurationTable() const { return ConfigTable; }
-  QString ConfigFilePath() const;
   bool IsFirstRun() const { return FirstRun; }
 
   // ---- Window ----
@@ -136,12 +133,9 @@ class TFormMasterQVR : public QMainWindow {
   // Saves the configuration and removes the work files; runs once, however
   // the program ends (close box, exit action, signal, session end).
   void CloseSequence();
-  // Closes without asking anything (a termination signal, the shutdown after a burn).
-  void CloseWithoutQuestions();
   // A termination signal: closes at once when idle; during an operation it
   // aborts the operation, says so, and closes once the drive is released.
   void StopOnSignal();
-  bool IsStopping() const { return Stopping; }
 
   // ---- Steps other parts of the window provide (FormMasterQVR_hooks.cpp) ----
   // The start-up parameters through the command-line processor.
@@ -185,20 +179,11 @@ class TFormMasterQVR : public QMainWindow {
   void SetAudioDurationProvider(std::function<double(const QString&)> provider);
   // Receives lists made only of playlists; true when it took them.
   void SetPlaylistHandler(std::function<bool(const QStringList&)> handler) { PlaylistHandler = std::move(handler); }
-  static bool IsPlaylistList(const QStringList& paths);
 
   // ---- Disc space and totals ----
   void RefreshDiscSpace();
-  const qvr::app::TDiscSpaceView& DiscSpaceView() const { return LastDiscSpace; }
   // The data burner once the drive code has created it; null before.
   qvr::data::TDiscBurner* DataBurner() const;
-  // The disc in the drive and what the recorder writes; by default read from the data burner.
-  void SetCurrentDiscProvider(std::function<qvr::app::TCurrentDisc()> provider) { CurrentDisc = std::move(provider); }
-  void SetRecorderCapabilities(qvr::app::TCanWrite can_write) { RecorderCanWrite = std::move(can_write); }
-  QString SizeSummaryText() const;
-  QString StatusSizeText() const;
-  QString DurationSummaryText(double seconds) const;
-  QString StatusDurationText(double seconds) const;
   QString StatusPanelText(int panel) const;
 
   // ---- Volume labels ----
@@ -214,8 +199,6 @@ class TFormMasterQVR : public QMainWindow {
   // ---- Questions ----
   // The confirmation with its three keys; true to go on.
   bool ConfirmWarning(const QString& caption, const QString& message, qvr::config::TConfirmationKeys& keys);
-  // The warning window itself (or the test's answerer): the answer and the box's state.
-  TWarningAnswer AskWarning(const QString& caption, const QString& message, bool& box);
   // Tests answer the confirmations themselves.
   using TConfirmAnswerer = std::function<TWarningAnswer(const QString& caption, const QString& message, bool& box)>;
   void SetConfirmAnswerer(TConfirmAnswerer answerer) { ConfirmAnswerer = std::move(answerer); }
@@ -232,8 +215,6 @@ class TFormMasterQVR : public QMainWindow {
   QString AskFileName(const QString& title, bool save);
   // Runs a window modally and deletes it.
   void RunModal(QDialog* window);
-  // Runs a window modally; the caller keeps it (and reads it afterwards).
-  void ExecModal(QDialog* window);
   // Brings the program to the front and shows the text in a message window.
   void ShowNotice(const QString& text);
 
@@ -250,26 +231,10 @@ class TFormMasterQVR : public QMainWindow {
   qvr::app::TMediumWatcher* MediumWatcher() const { return MediumWatch; }
 
   // ---- Handlers of the actions ----
-  void ActionNewProjectExecute();
-  void ActionLoadProjectExecute();
-  void ActionSaveProjectExecute();
-  // The save dialog, then the save; false when cancelled or failed.
-  bool SaveProjectWithDialog();
   void ActionShowDropExecute();
   void ActionAddFilesDirsExecute();
   void ActionPasteExecute();
-  void ActionDeleteSelectedExecute();
   void ActionDeleteAllExecute();
-  void ActionRenameExecute();
-  void ActionNewFolderExecute();
-  void ActionSelectAllExecute();
-  void ActionCollapseAllExecute();
-  void ActionExpandAllExecute();
-  void ActionPropertiesExecute();
-  void ActionShowLogExecute();
-  void ActionCutomizeToolBarEasyExecute();
-  void ActionRestoreExecute();
-  void ActionMinimizeExecute();
   // Filled by the burn, drive, settings, print, report and online code.
   void ActionBurnExecute();
   void ActionBurnAudioExecute();
@@ -280,16 +245,7 @@ class TFormMasterQVR : public QMainWindow {
   void ActionImportSessionExecute();
   void ActionEraseDiscExecute();
   void ActionDiscInfoExecute();
-  void ActionEjectExecute();
-  void ActionLoadExecute();
-  void ActionCheckCDBurnerExecute();
-  void ActionSettingsExecute();
-  void ActionLanguageExecute();
-  void ActionPrintExecute();
   void ActionBugsExecute();
-  void ActionUpgradeExecute();
-  void ActionWebPageExecute(const QString& action_name);
-  void ForgetImportedSession();
   void ShowShutdownWindow();
   // Burning where both kinds are possible: the choice when audio can be burned, else the data burn.
   void ShowBurnModeChoice();
@@ -303,6 +259,52 @@ class TFormMasterQVR : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // ---- Steps and handlers the window's own files use ----
+  // Applies every key of the configuration table, then places the window.
+  void LoadConfiguration();
+  QString ConfigFilePath() const;
+  // Closes without asking anything (a termination signal, the shutdown after a burn).
+  void CloseWithoutQuestions();
+  bool IsStopping() const { return Stopping; }
+  static bool IsPlaylistList(const QStringList& paths);
+  const qvr::app::TDiscSpaceView& DiscSpaceView() const { return LastDiscSpace; }
+  // The disc in the drive and what the recorder writes; by default read from the data burner.
+  void SetCurrentDiscProvider(std::function<qvr::app::TCurrentDisc()> provider) { CurrentDisc = std::move(provider); }
+  void SetRecorderCapabilities(qvr::app::TCanWrite can_write) { RecorderCanWrite = std::move(can_write); }
+  QString SizeSummaryText() const;
+  QString StatusSizeText() const;
+  QString DurationSummaryText(double seconds) const;
+  QString StatusDurationText(double seconds) const;
+  // The warning window itself (or the test's answerer): the answer and the box's state.
+  TWarningAnswer AskWarning(const QString& caption, const QString& message, bool& box);
+  // Runs a window modally; the caller keeps it (and reads it afterwards).
+  void ExecModal(QDialog* window);
+  void ActionNewProjectExecute();
+  void ActionLoadProjectExecute();
+  void ActionSaveProjectExecute();
+  // The save dialog, then the save; false when cancelled or failed.
+  bool SaveProjectWithDialog();
+  void ActionDeleteSelectedExecute();
+  void ActionRenameExecute();
+  void ActionNewFolderExecute();
+  void ActionSelectAllExecute();
+  void ActionCollapseAllExecute();
+  void ActionExpandAllExecute();
+  void ActionPropertiesExecute();
+  void ActionShowLogExecute();
+  void ActionCutomizeToolBarEasyExecute();
+  void ActionRestoreExecute();
+  void ActionMinimizeExecute();
+  void ActionEjectExecute();
+  void ActionLoadExecute();
+  void ActionCheckCDBurnerExecute();
+  void ActionSettingsExecute();
+  void ActionLanguageExecute();
+  void ActionPrintExecute();
+  void ActionUpgradeExecute();
+  void ActionWebPageExecute(const QString& action_name);
+  void ForgetImportedSession();
+
   // Creation, in order.
   void FormCreate();
   void CreateMainWindowComponents();
