@@ -20,7 +20,6 @@ class TDataBurnJob : public TCompilationWriteJob {
 
   // Starts the burn; the host hears of its end through Finished.
   void Start(const TDataJobSettings& settings);
-  TVerifyJob& Verification() { return *verify_; }
 
  private:
   void Prepare();

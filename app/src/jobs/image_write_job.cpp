@@ -45,7 +45,6 @@ void TImageWriteJob::Stop() {
 
 bool TImageWriteJob::StartWriting(const std::function<bool()>& call, QString* refusal) {
   refusal_error_.clear();
-  writing_ = true;
   write_done_seen_ = false;
   if (drive_.RunAside(call)) return true;
   // The engine's own end-of-job event may be pending; the reason is read before it can take it.
@@ -97,7 +96,6 @@ void TImageWriteJob::WriteDone(bool failed) {
 
 void TImageWriteJob::TimerWriteDoneTimer() {
   TimerWriteDone->stop();
-  writing_ = false;
   const TEndChoices choices = host_.Choices();
   if (!write_error_.isEmpty()) {
     FinishFailed();

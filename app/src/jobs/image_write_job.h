@@ -34,11 +34,6 @@ struct TWriteTexts {
 class TImageWriteJob : public QObject {
   Q_OBJECT
  public:
-  // The files the running or last job leaves out.
-  const TLeftOutFiles& LeftOut() const { return left_out_; }
-  const QString& WriteErrorText() const { return write_error_; }
-  // True from the start of the writing until the job has ended.
-  bool Writing() const { return writing_; }
   // Runs the end of the writing at once (the one-shot timer calls it).
   void TimerWriteDoneTimer();
 
@@ -78,7 +73,6 @@ class TImageWriteJob : public QObject {
   void LogLeftOutAtEnd();
 
   QTimer* TimerWriteDone;
-  bool writing_ = false;
   bool write_done_seen_ = false;  // the end of the writing came
   bool drive_held_ = false;
   QString write_error_;

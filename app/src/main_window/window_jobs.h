@@ -38,9 +38,7 @@ class TWindowJobs : public QObject {
   void BurnAudio();
 
   TDataDrive& Drive() { return drive_; }
-  TWindowJobHost& Host() { return *host_; }
   TDataBurnJob& DataBurn() { return *data_burn_; }
-  TImageBuildJob& ImageBuild() { return *image_build_; }
   TWindowAudioBurn& AudioBurn() { return *audio_burn_; }
 
  private:
