@@ -19,7 +19,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "drive/DrivePanel.h"
 #include "progress/FormBurnInProgress.h"
 #include "qvr/data/disc_burner.h"

@@ -21,7 +21,7 @@
 #include <QTreeView>
 #include <cstdio>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "compilation/queue_model.h"
 #include "small/FormSelectFilesDirectories.h"
 

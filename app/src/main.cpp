@@ -10,11 +10,11 @@
 #include <QThread>
 #include <cstdio>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "app_log.h"
 #include "command_line/command_line.h"
 #include "command_line/startup_parameters.h"
-#include "scripted_session.h"
+#include "main_window/scripted_session.h"
 #include "single_instance.h"
 #include "termination_signals.h"
 #include "qvr/platform/program_folder.h"

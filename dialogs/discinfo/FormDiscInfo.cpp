@@ -6,7 +6,7 @@
 #include <QLocale>
 #include <QPushButton>
 
-#include "discinfo/medium_names.h"
+#include "media/medium_names.h"
 #include "language/language.h"
 
 QString FormatDiscMBytes(uint64_t sectors) {

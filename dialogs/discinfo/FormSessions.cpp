@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "discinfo/medium_names.h"
+#include "media/medium_names.h"
 #include "language/language.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <QtTest>
 #include <cmath>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "test_wave.h"
 #include "virtual_recorder_home.h"
 #include "drive/DrivePanel.h"
@@ -20,8 +20,9 @@
 #include "qvr/audio/cue_burner.h"
 #include "qvr/vdrive/drive_set.h"
 #include "qvr/vdrive/media.h"
-#include "workflows/audio_burn_workflow.h"
-#include "workflows/window_audio_burn.h"
+#include "jobs/audio_burn_job.h"
+#include "main_window/window_jobs.h"
+#include "main_window/window_audio_burn.h"
 
 
 class AudioBurnWindowTest : public QObject {
@@ -153,7 +154,7 @@ class AudioBurnWindowTest : public QObject {
     QVERIFY2(WaitForLog(57), qPrintable(Log().right(2000)));
 
     std::vector<std::uint8_t> packs;
-    QVERIFY(window_->AudioBurn()->Burner().ReadCdTextPacks(packs));
+    QVERIFY(window_->Jobs().AudioBurn().Burner().ReadCdTextPacks(packs));
     const qvr::audio::CdText text = qvr::audio::ParseCdTextPacks(packs.data(), packs.size());
     QCOMPARE(QString::fromStdString(text.title), QStringLiteral("Window disc"));
     QCOMPARE(QString::fromStdString(text.performer), QStringLiteral("The Testers"));
@@ -214,7 +215,7 @@ class AudioBurnWindowTest : public QObject {
   void abortFromTheProgressWindow() {
     QFETCH(bool, during_burn);
     QFETCH(bool, answer);
-    using State = qvr::app::TAudioBurnWorkflow::State;
+    using State = qvr::app::TAudioBurnJob::State;
     Insert("cd-r");
     // 48 kHz sources are converted, so the job writes WAVE files of its own.
     WriteWave(src_ + "long.wav", 60, 440, 48000);
@@ -225,11 +226,11 @@ class AudioBurnWindowTest : public QObject {
       window_->Settings().CommandWriteSpeed = 1;
     }
     const int burns = window_->Settings().AudioBurnCount;
-    qvr::app::TAudioBurnWorkflow& job = window_->AudioBurn()->Workflow();
+    qvr::app::TAudioBurnJob& job = window_->Jobs().AudioBurn().Job();
     window_->ActionBurnAudioExecute();
     QCOMPARE(job.state(), State::kConverting);
     if (during_burn) {
-      QTRY_VERIFY_WITH_TIMEOUT(job.state() == State::kBurning && window_->AudioBurn()->Burner().BytesWritten() > 0,
+      QTRY_VERIFY_WITH_TIMEOUT(job.state() == State::kBurning && window_->Jobs().AudioBurn().Burner().BytesWritten() > 0,
                                60000);
     }
     QVERIFY(window_->ProgressWindow());
@@ -299,7 +300,7 @@ class AudioBurnWindowTest : public QObject {
   }
   void theAudioBurnerTakesTheChosenDrive() {
     QFETCH(QString, name);
-    qvr::audio::TCueBurner& burner = window_->AudioBurn()->Burner();
+    qvr::audio::TCueBurner& burner = window_->Jobs().AudioBurn().Burner();
     burner.SelectDevice("");
     QVERIFY(!burner.HasDevice());
     window_->Settings().DriveName = name.toStdString();
@@ -328,7 +329,7 @@ class AudioBurnWindowTest : public QObject {
     // What the progress window's tick shows while the files are converted.
     window_->SetStatusText(window_->GetLangTextReplace(10, 11, {"<#value>=3"}));
     if (!fake) window_->ProgressWindow()->close();
-    QTRY_VERIFY_WITH_TIMEOUT(window_->AudioBurn()->Workflow().state() == qvr::app::TAudioBurnWorkflow::State::kIdle,
+    QTRY_VERIFY_WITH_TIMEOUT(window_->Jobs().AudioBurn().Job().state() == qvr::app::TAudioBurnJob::State::kIdle,
                              60000);
     QCOMPARE(window_->StatusPanelText(2), window_->GetLangText(10, fake ? 13 : 0));
   }
@@ -340,7 +341,7 @@ class AudioBurnWindowTest : public QObject {
     const int burns = window_->Settings().AudioBurnCount;
     window_->ActionBurnAudioExecute();
     QVERIFY2(Log().contains(Head(53)), qPrintable(Log().right(2000)));
-    QCOMPARE(window_->AudioBurn()->Workflow().state(), qvr::app::TAudioBurnWorkflow::State::kIdle);
+    QCOMPARE(window_->Jobs().AudioBurn().Job().state(), qvr::app::TAudioBurnJob::State::kIdle);
     QVERIFY(window_->ProgressWindow() == nullptr);
     QVERIFY(window_->isVisible());
     QVERIFY(Drive().Info().medium.tracks.empty() || !Drive().Info().medium.tracks[0].recorded);

@@ -23,8 +23,9 @@
 #include "embedded_storage.h"
 #include "language/language.h"
 #include "progress/FormBurnInProgress.h"
-#include "workflows/audio_burn_workflow.h"
-#include "workflows/audio_progress_source.h"
+#include "fake_job_host.h"
+#include "jobs/audio_burn_job.h"
+#include "main_window/audio_progress_source.h"
 
 namespace fs = std::filesystem;
 using namespace qvr;
@@ -39,43 +40,31 @@ std::string BinDir() {
 
 Shelled Qvr(const std::string& args) { return Shell("'" + BinDir() + "/qvr' " + args); }
 
-// Texts come back as "s<section>k<key>" and their values, so tests can look for them.
-class RecordingHost : public app::TAudioBurnHost {
+// Records what the window would show, answers the questions, and lets a test
+// act when the conversion moves on or the burn begins.
+class RecordingHost : public TFakeJobHost {
  public:
-  QString Text(int section, int key, const QStringList& values) override {
-    return QStringLiteral("s%1k%2").arg(section).arg(key) + (values.isEmpty() ? QString() : " " + values.join(' '));
+  void UpdateProgress(std::int64_t position, std::int64_t maximum, const QString& item) override {
+    TFakeJobHost::UpdateProgress(position, maximum, item);
+    if (on_conversion) on_conversion(static_cast<int>(position));
   }
-  void Log(const QString& line) override { log << line; }
-  bool Ask(const QString& caption, const QString&) override {
-    questions << caption;
-    return answer;
-  }
-  void ShowConversion(int position, int, const QString&) override {
-    positions.push_back(position);
-    if (on_conversion) on_conversion(position);
-  }
-  void ShowBurn(std::uint64_t) override {
+  void ShowProgress(const app::TProgressStart& start) override {
+    TFakeJobHost::ShowProgress(start);
+    if (start.phase != app::TJobPhase::kAudioBurn) return;
     burn_shown = true;
     if (on_burn) on_burn();
   }
-  void Finished(bool was_burned, const QString& text) override {
+  void Finished(const app::TJobOutcome& outcome) override {
     finished = true;
-    burned = was_burned;
-    error = text;
-    loop.quit();
-  }
-  bool Logged(const QString& prefix) const {
-    return std::any_of(log.begin(), log.end(), [&](const QString& l) { return l.startsWith(prefix); });
+    burned = outcome.end != app::TJobEnd::kStopped;
+    error = outcome.error;
+    TFakeJobHost::Finished(outcome);
   }
 
-  QStringList log, questions;
-  std::vector<int> positions;
-  bool answer = true;
   bool burn_shown = false, finished = false, burned = false;
   QString error;
   std::function<void(int)> on_conversion;
   std::function<void()> on_burn;
-  QEventLoop loop;
 };
 
 class AudioBurnWorkflowTest : public testing::Test {
@@ -145,7 +134,7 @@ class AudioBurnWorkflowTest : public testing::Test {
   std::optional<audio::TCueBurner> burner_;
   app::TAudioBurnSettings settings_;
   RecordingHost host_;
-  std::optional<app::TAudioBurnWorkflow> workflow_;
+  std::optional<app::TAudioBurnJob> workflow_;
 };
 
 TEST_F(AudioBurnWorkflowTest, BurnsMixedFormatsAndAPlaylistAndCleansOnlyItsOwnFiles) {
@@ -279,9 +268,9 @@ TEST_F(AudioBurnWorkflowTest, TheProgressWindowFollowsConversionAndBurn) {
   bool grabbed = false;
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] {
-    if (!workflow_ || workflow_->state() == app::TAudioBurnWorkflow::State::kIdle) return;
+    if (!workflow_ || workflow_->state() == app::TAudioBurnJob::State::kIdle) return;
     window.Tick();
-    auto& seen = workflow_->state() == app::TAudioBurnWorkflow::State::kBurning ? burn : conversion;
+    auto& seen = workflow_->state() == app::TAudioBurnJob::State::kBurning ? burn : conversion;
     seen.emplace_back(window.ProgressValue(), window.ProgressMaximum());
     if (&seen == &burn && (track_labels.empty() || track_labels.back().second != track_label->text())) {
       track_labels.emplace_back(burner_->BytesWritten(), track_label->text());
@@ -290,7 +279,7 @@ TEST_F(AudioBurnWorkflowTest, TheProgressWindowFollowsConversionAndBurn) {
     if (abort_texts.empty() || abort_texts.back() != window.Source()->AbortTexts()) {
       abort_texts.push_back(window.Source()->AbortTexts());
     }
-    if (!grabbed && workflow_->state() == app::TAudioBurnWorkflow::State::kBurning && window.Percent() > 20) {
+    if (!grabbed && workflow_->state() == app::TAudioBurnJob::State::kBurning && window.Percent() > 20) {
       if (const char* shot = std::getenv("QVR_AUDIO_PROGRESS_SHOT")) window.grab().save(shot);
       grabbed = true;
     }

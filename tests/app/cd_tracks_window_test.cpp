@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "small/FormSelectFilesDirectories.h"
 #include "test_wave.h"
 #include "virtual_recorder_home.h"

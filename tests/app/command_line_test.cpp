@@ -9,10 +9,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "command_line/command_line.h"
 #include "command_line/command_text.h"
-#include "command_line/main_window_commands.h"
+#include "main_window/main_window_commands.h"
 #include "command_line/startup_parameters.h"
 
 using namespace qvr::app;

@@ -21,7 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "virtual_recorder_home.h"
 #include "discinfo/FormDiscInfo.h"
 #include "discinfo/FormSessions.h"
@@ -33,8 +33,10 @@
 #include "qvr/vdrive/drive_set.h"
 #include "qvr/vdrive/export.h"
 #include "qvr/vdrive/media.h"
-#include "workflows/DataBurnWorkflow.h"
-#include "workflows/data_progress_source.h"
+#include "jobs/data_burn_job.h"
+#include "jobs/data_drive.h"
+#include "main_window/window_jobs.h"
+#include "main_window/data_progress_source.h"
 #include "test_files.h"
 
 namespace {
@@ -385,7 +387,7 @@ class DataBurnWindowTest : public QObject {
     const QString tree = MakeTree("skip");
     window_->AddQueuePath(tree);
     const QString locked = tree + "/what?.txt", gone = tree + "/deep/empty.txt";
-    window_->DataBurn()->SourceProblem = [&](const std::string& path) {
+    window_->Jobs().DataBurn().SourceProblem = [&](const std::string& path) {
       const QString name = QString::fromStdString(path);
       return std::string(name == locked ? "Permission denied" : name == gone ? "No such file or directory" : "");
     };
@@ -481,7 +483,7 @@ class DataBurnWindowTest : public QObject {
     };
     window_->ActionImportSessionExecute();
     QCOMPARE(notices_, QStringList{Text(23, 13)});
-    QCOMPARE(window_->DataBurn()->ImportedSession(), 1);
+    QCOMPARE(window_->Jobs().Drive().ImportedSession(), 1);
     QVERIFY(Log().contains(Text(23, 22).replace("<#session_number>", "1")));
 
     window_->AddQueuePath(MakeFile("second/two.txt", NoiseBytes(60000, 2)));
@@ -489,7 +491,7 @@ class DataBurnWindowTest : public QObject {
     Burn();
     QVERIFY(WaitForLog(18));
     QVERIFY(!confirmations_.contains(Text(17, 22)));  // no sessions question with a session imported
-    QCOMPARE(window_->DataBurn()->ImportedSession(), 0);
+    QCOMPARE(window_->Jobs().Drive().ImportedSession(), 0);
     const QString out = dir_.path() + "/sessions";
     // A CD keeps each session's descriptors at the session's start.
     const QString start = QString::number(window_->DataBurner()->Layout().SessionStart);
@@ -620,7 +622,7 @@ class DataBurnWindowTest : public QObject {
     // verification starts (the completion step waits 100 ms on its timer). The
     // verification compares the disc with the digests taken while burning, so a
     // source rewritten now would not count: the disc itself must differ.
-    auto* writeDone = window_->DataBurn()->findChild<QTimer*>("TimerWriteDone");
+    auto* writeDone = window_->Jobs().DataBurn().findChild<QTimer*>("TimerWriteDone");
     Burn();
     QDeadlineTimer deadline(kJobMs);
     while (!writeDone->isActive() && !deadline.hasExpired()) QTest::qWait(1);
@@ -647,7 +649,7 @@ class DataBurnWindowTest : public QObject {
     window_->AddQueuePath(src_ + "/refused");
     const int burns = window_->Settings().DataBurnCount;
     // The file goes after the engine took it and before it is read.
-    window_->DataBurn()->SourceProblem = [gone](const std::string& path) {
+    window_->Jobs().DataBurn().SourceProblem = [gone](const std::string& path) {
       if (QString::fromStdString(path) == gone) QFile::remove(gone);
       return std::string();
     };

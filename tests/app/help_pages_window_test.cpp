@@ -6,7 +6,7 @@
 #include <QTextBrowser>
 #include <QtTest>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 
 class HelpPagesWindowTest : public QObject {
   Q_OBJECT

@@ -17,7 +17,7 @@
 #include <QTreeView>
 #include <QtTest>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "compilation/queue_model.h"
 
 using namespace qvr::app;

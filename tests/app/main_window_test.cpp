@@ -8,7 +8,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "config/config_file.h"
 #include "embedded_storage.h"
 #include "single_instance.h"

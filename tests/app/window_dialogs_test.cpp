@@ -12,11 +12,11 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "FormMasterQVR.h"
+#include "main_window/FormMasterQVR.h"
 #include "print/FormPrint.h"
 #include "settings/FormSettings.h"
 #include "small/FormSystemReport.h"
-#include "window_dialogs.h"
+#include "main_window/window_dialogs.h"
 
 using namespace qvr::app;
 

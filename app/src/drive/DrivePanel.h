@@ -1,43 +1,36 @@
 #pragma once
-// The drive panel: the recorder and speed lists, the close-disc and
-// quick-erase boxes, and the drive commands (erase, eject, load, disc
-// information). It creates the one data burner the program uses and selects
-// the chosen drive in it. The main window owns it and forwards to it.
+// The drive panel: the recorder and speed lists and the drive commands that
+// are no jobs (eject, load, disc information). It sets the data burner up on
+// the chosen drive and follows the medium. The main window owns it and
+// forwards to it; the jobs run elsewhere.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <functional>
-#include <memory>
-#include <vector>
 
 #include "discinfo/FormDiscInfo.h"
 #include "discinfo/disc_facts.h"
-#include "jobs/job_record.h"
 
 class QComboBox;
-class QTimer;
 class TDropDownComboBox;
-class TFormMasterQVR;
 
 namespace qvr::data {
 class TDiscBurner;
 }
-namespace qvr::platform {
-class ExclusiveDrive;
-}
 
 namespace qvr::app {
+
+class TDataDrive;
+class TDrivePanelHost;
 
 class TDrivePanel : public QObject {
   Q_OBJECT
  public:
-  TDrivePanel(TFormMasterQVR& form, QComboBox* drives, TDropDownComboBox* speeds);
-  ~TDrivePanel() override;
+  // `host` lives as long as the panel; the panel is a child of `parent`.
+  TDrivePanel(TDrivePanelHost& host, TDataDrive& drive, QComboBox* drives, TDropDownComboBox* speeds, QObject* parent);
 
-  data::TDiscBurner* Burner() const { return burner_.get(); }
-  // Runs once, right after the burner is made, so the workflows can hook its events.
-  std::function<void(data::TDiscBurner&)> BurnerCreated;
+  // The data burner; null until InitDataBurner has opened the device layer.
+  data::TDiscBurner* Burner() const { return burner_; }
 
   void InitDataBurner();
   // The audio burner takes the drive over: the data burner's compilation is
@@ -54,15 +47,6 @@ class TDrivePanel : public QObject {
   void SpeedChosen(int index);
   void DriveChosen(int index);
 
-  // True when the drive holds a medium, after one attempt to close the tray;
-  // otherwise the insert-disc notice.
-  bool CheckDiscPresent();
-  void ApplyBurnerSettings();
-  QString CurrentSpeedText() const;
-  QString CurrentMediumName() const;
-
-  void ActionEraseDisc();
-  bool StartEraseDisc(bool quick);
   void EjectDisc(bool log);
   void LoadDisc(bool log);
   void ShowDiscInfo();
@@ -74,36 +58,15 @@ class TDrivePanel : public QObject {
   // probably holds and offers the disc information, once a disc is in the drive.
   void TellAboutInterruptedJob();
 
-  // Runs `job` (a burner call that waits for the image cache to fill) on a helper thread while
-  // the window keeps painting; the burner's events wait until it has returned.
-  bool RunAside(const std::function<bool()>& job);
-
-  // Holds the drive for a job (exclusive open, mount check); false with the message logged.
-  bool AcquireDrive();
-  // Gives the drive back; the job's record ends with it.
-  void ReleaseDrive();
-  // The record of the job writing to the drive, kept in the program folder.
-  TJobRecorder& JobRecord();
-  // The record a job begins with: the drive, the medium and the close-disc setting.
-  TJobRecord NewJobRecord(const QString& kind) const;
-
  private:
-  void EraseDone(bool failed);
-  void TimerEraseDoneTimer();
-
-  TFormMasterQVR& form_;
+  TDrivePanelHost& host_;
+  TDataDrive& drive_;
   QComboBox* drives_;
   TDropDownComboBox* speeds_;
-  std::unique_ptr<data::TDiscBurner> burner_;
-  std::unique_ptr<platform::ExclusiveDrive> access_;
-  QTimer* TimerEraseDone;
-  bool erase_failed_ = false;
+  data::TDiscBurner* burner_ = nullptr;
   bool filling_ = false;
   int speed_tag_ = 0;
   QPointer<TFormDiscInfo> disc_info_;
-  bool holding_events_ = false;
-  std::vector<std::function<void()>> held_events_;
-  std::unique_ptr<TJobRecorder> job_record_;
   bool interrupted_job_pending_ = false;
 };
 

@@ -13,10 +13,4 @@ QString ConfiguredDriveLetter(const QString& name) {
   return name.mid(comma < 0 ? 0 : comma + 1, 1).toUpper();
 }
 
-double FamilyOneX(int code) {
-  if (code >= 4 && code <= 12) return 1385.0;
-  if (code >= 13 && code <= 19) return 4495.5;
-  return 176.46;
-}
-
 }  // namespace qvr::app

@@ -9,7 +9,5 @@ namespace qvr::app {
 QString DriveLetterOf(const QString& name);
 // The configured drive's letter: the letter after the first ",", or the first character.
 QString ConfiguredDriveLetter(const QString& name);
-// The 1X figure in KB/s of a medium code's family (CD, DVD, Blu-ray and HD DVD).
-double FamilyOneX(int medium_code);
 
 }  // namespace qvr::app

@@ -7,9 +7,8 @@
 #include <QTimer>
 #include <cstring>
 
-#include "FormMasterQVR.h"
 #include "app_log.h"
-#include "discinfo/medium_names.h"
+#include "media/medium_names.h"
 #include "drive/DrivePanel.h"
 #include "qvr/data/disc_burner.h"
 #include "qvr/data/mmc_commands.h"
@@ -25,7 +24,8 @@ struct TMediumWatcher::Udev {
   }
 };
 
-TMediumWatcher::TMediumWatcher(TDrivePanel& panel, QObject* parent) : QObject(parent), panel_(panel) {
+TMediumWatcher::TMediumWatcher(TDrivePanel& panel, std::function<bool()> job_running, QObject* parent)
+    : QObject(parent), panel_(panel), job_running_(std::move(job_running)) {
   TimerPoll = new QTimer(this);
   TimerPoll->setObjectName(QStringLiteral("TimerMediumPoll"));
   TimerPoll->setInterval(2000);
@@ -67,7 +67,7 @@ void TMediumWatcher::Start() {
 
 bool TMediumWatcher::DriveBusy() const {
   data::TDiscBurner* burner = panel_.Burner();
-  return !burner || burner->GetComponentStatus() != 0 || (FormMasterQVR && FormMasterQVR->ProgressWindowExists());
+  return !burner || burner->GetComponentStatus() != 0 || job_running_();
 }
 
 void TMediumWatcher::UdevEvent() {

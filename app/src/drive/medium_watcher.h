@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QSocketNotifier;
@@ -23,7 +24,8 @@ class TDrivePanel;
 class TMediumWatcher : public QObject {
   Q_OBJECT
  public:
-  TMediumWatcher(TDrivePanel& panel, QObject* parent);
+  // `job_running` tells whether a job has the drive (the watcher asks nothing then).
+  TMediumWatcher(TDrivePanel& panel, std::function<bool()> job_running, QObject* parent);
   ~TMediumWatcher() override;
   // Starts (or restarts, after a drive change) watching the selected drive.
   void Start();
@@ -35,6 +37,7 @@ class TMediumWatcher : public QObject {
   bool DriveBusy() const;
 
   TDrivePanel& panel_;
+  std::function<bool()> job_running_;
   QTimer* TimerPoll;
   struct Udev;
   std::unique_ptr<Udev> udev_;

@@ -1,0 +1,94 @@
+#include "jobs/erase_job.h"
+
+#include <QTimer>
+
+#include "jobs/data_drive.h"
+#include "jobs/job_host.h"
+#include "qvr/data/disc_burner.h"
+
+namespace qvr::app {
+
+namespace {
+constexpr int kMediumDvdRam = 6;  // erasable without the erasable bit
+}
+
+TEraseJob::TEraseJob(TJobHost& host, TDataDrive& drive, QObject* parent)
+    : QObject(parent), host_(host), drive_(drive), burner_(drive.Burner()) {
+  TimerEraseDone = new QTimer(this);
+  TimerEraseDone->setObjectName(QStringLiteral("TimerEraseDone"));
+  TimerEraseDone->setSingleShot(true);
+  TimerEraseDone->setInterval(100);
+  connect(TimerEraseDone, &QTimer::timeout, this, &TEraseJob::TimerEraseDoneTimer);
+}
+
+void TEraseJob::Stop() { host_.Finished({TJobKind::kErase, TJobEnd::kStopped}); }
+
+bool TEraseJob::Erasable() {
+  if (burner_.IsErasable() || burner_.GetMediaType() == kMediumDvdRam) return true;
+  host_.LogText(11);
+  return false;
+}
+
+void TEraseJob::Start(const TDataJobSettings& settings) {
+  settings_ = settings;
+  if (!drive_.DiscPresent()) {
+    host_.Tell(host_.Text(11, 66));
+    Stop();
+    return;
+  }
+  const bool quick = settings_.quick_erase;
+  const bool go = Erasable() && (quick ? host_.Confirm(config::kConfirmQuickErase, host_.Text(17, 8), host_.Text(17, 9))
+                                       : host_.Confirm(config::kConfirmNormalErase, host_.Text(17, 10), host_.Text(17, 11)));
+  if (!go || !StartErase(quick)) Stop();
+}
+
+bool TEraseJob::StartErase(bool quick) {
+  host_.ServeEvents();
+  const QStringList lines = {QStringLiteral("<#medium>=") + drive_.MediumName(),
+                             QStringLiteral("<#speed>=") + drive_.SpeedText()};
+  drive_.Apply(settings_);
+  if (!HoldDrive(drive_, host_)) return false;
+  burner_.OnEraseDone = [this](const void*, uint8_t, bool failed) { EraseDone(failed); };
+  if (!burner_.EraseDisc(quick)) {
+    drive_.Release();
+    host_.LogText(quick ? 43 : 44);
+    const QString error = QString::fromStdString(burner_.GetErrorText()).trimmed();
+    if (!error.isEmpty()) host_.LogText(42, {"<#error>=" + error.toHtmlEscaped()});
+    return false;
+  }
+  drive_.JobRecord().Begin(drive_.NewJobRecord(QStringLiteral("erase"), settings_));
+  TProgressStart progress;
+  progress.phase = TJobPhase::kErase;
+  progress.maximum = 100;
+  progress.eject = settings_.eject_after;
+  progress.quick_erase = quick;
+  host_.ShowProgress(progress);
+  host_.LogText(quick ? 12 : 13);
+  host_.LogText(58, lines);
+  return true;
+}
+
+void TEraseJob::EraseDone(bool failed) {
+  erase_failed_ = failed;
+  TimerEraseDone->start();
+}
+
+void TEraseJob::TimerEraseDoneTimer() {
+  TimerEraseDone->stop();
+  drive_.Release();
+  const QString error = QString::fromStdString(burner_.GetErrorText());
+  const TEndChoices choices = host_.Choices();
+  if (erase_failed_) {
+    host_.LogText(14, {"<#error>=" + error.toHtmlEscaped()});
+    host_.SetStatus(host_.Text(10, 3));
+  } else {
+    host_.Count(TJobKind::kErase, burner_.GetMediaType());
+    host_.LogText(15);
+    host_.SetStatus(host_.Text(10, 2));
+  }
+  TJobOutcome outcome{TJobKind::kErase, erase_failed_ ? TJobEnd::kFailed : TJobEnd::kDone, error};
+  outcome.eject = choices.eject;
+  host_.Finished(outcome);
+}
+
+}  // namespace qvr::app

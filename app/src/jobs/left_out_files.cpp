@@ -1,0 +1,26 @@
+#include "jobs/left_out_files.h"
+
+#include "jobs/job_host.h"
+
+namespace qvr::app {
+
+namespace {
+constexpr int kLog = 11;
+}
+
+QStringList TLeftOutFiles::LogLines(TJobHost& texts) const {
+  QStringList lines;
+  for (const TLeftOutFile& file : files_)
+    lines.append(texts.Text(kLog, 110, {QStringLiteral("<#filename>=") + file.Path.toHtmlEscaped(),
+                                        QStringLiteral("<#reason>=") + file.Reason.toHtmlEscaped()}));
+  return lines;
+}
+
+QString TLeftOutFiles::Question(TJobHost& texts, int shown) const {
+  QString list;
+  for (int i = 0; i < Count() && i < shown; ++i) list += QStringLiteral("%1: %2\n").arg(files_[i].Path, files_[i].Reason);
+  if (Count() > shown) list += texts.Text(kLog, 112, {QStringLiteral("<#files>=%1").arg(Count() - shown)}) + '\n';
+  return texts.Text(kLog, 111, {QStringLiteral("<#files>=%1").arg(Count()), QStringLiteral("<#list>=") + list});
+}
+
+}  // namespace qvr::app
