@@ -47,6 +47,7 @@ const std::vector<TActionSpec>& ActionTable() {
       {"ActionUpgrade", 26, 27, "", -1, "system-software-update"},
       {"ActionAbout", 22, 23, "", -1, "help-about"},
       {"ActionSystemReport", 93, 94, "", -1, "computer"},
+      {"ActionArchiveSets", 96, 97, "", -1, "media-optical"},
       {"ActionShopping", 62, 63, "", -1, ""},
   };
   return table;
@@ -74,7 +75,7 @@ QVR_MENU(EditMenu, 1, "ActionAddFilesDirs", "ActionPaste", "", "ActionDeleteSele
          "ActionRename", "ActionNewFolder", "", "ActionSelectAll", "", "ActionProperties")
 QVR_MENU(RecorderMenu, 2, "ActionBurn", "ActionBurnAudio", "ActionBurnISO", "ActionSaveISO", "",
          "ActionImportSession", "", "ActionEraseDisc", "ActionDiscInfo", "", "ActionEject", "ActionLoad", "",
-         "ActionCheckCDBurner")
+         "ActionArchiveSets", "", "ActionCheckCDBurner")
 QVR_MENU(ToolsMenu, 4, "ActionLanguage", "ActionUpgrade", "", "ActionNewsletter", "ActionBugs", "ActionDonate", "",
          "ActionSettings")
 QVR_MENU(ViewMenu, 5, "ActionCutomizeToolBarEasy", "", "ActionShowLog", "ActionHideLog")

@@ -3,6 +3,7 @@
 // print list of the real compilation.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -12,11 +13,13 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "archive/FormArchiveSets.h"
 #include "main_window/FormMasterQVR.h"
 #include "print/FormPrint.h"
 #include "settings/FormSettings.h"
 #include "small/FormSystemReport.h"
 #include "main_window/window_dialogs.h"
+#include "virtual_recorder_home.h"
 
 using namespace qvr::app;
 
@@ -41,6 +44,7 @@ class WindowDialogsTest : public ::testing::Test {
   void TearDown() override {
     qunsetenv("QUORVELLA_HOME");
     qunsetenv("QVR_STARTUP_ANSWERS");
+    qunsetenv("QVR_WAIT_SCALE");
   }
   std::unique_ptr<TFormMasterQVR> Start() { return std::make_unique<TFormMasterQVR>(); }
   void Stop(std::unique_ptr<TFormMasterQVR>& window) {
@@ -122,6 +126,38 @@ TEST_F(WindowDialogsTest, SystemReportFollowsTheLanguage) {
     EXPECT_FALSE(window->StatusPanelText(0).startsWith("Total size")) << language;
     EXPECT_EQ(window->StatusPanelText(2), window->GetLangText(10, 0)) << language;
   }
+  Stop(window);
+}
+
+// The archive sets window opens from the Recorder menu with the compilation's
+// files and folders on disk (not the folders made inside it) and the
+// recorders of the drive list; asking again shows the same window.
+TEST_F(WindowDialogsTest, ArchiveSetsOpenWithTheCompilationsSourcesAndTheRecorders) {
+  QString error;
+  ASSERT_TRUE(PrepareVirtualRecorderHome(dir_.path(), dir_.filePath(QStringLiteral("recorders/")), &error, 2))
+      << error.toStdString();
+  auto window = Start();
+  QDir(dir_.path()).mkpath(QStringLiteral("photos/2024"));
+  QFile file(dir_.filePath(QStringLiteral("notes.txt")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("notes");
+  file.close();
+  window->Compilation().AddQueuePath(dir_.filePath(QStringLiteral("photos")));
+  window->Compilation().AddQueuePath(dir_.filePath(QStringLiteral("notes.txt")));
+  auto* action = window->findChild<QAction*>(QStringLiteral("ActionArchiveSets"));
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->text(), QStringLiteral("Archive sets..."));
+  action->trigger();
+  const auto opened = window->findChildren<TFormArchiveSets*>();
+  ASSERT_EQ(opened.size(), 1);
+  const TArchiveSetsInputs& inputs = opened.first()->Controller().Inputs();
+  EXPECT_EQ(inputs.paths, (std::vector<std::string>{QFile::encodeName(dir_.filePath(QStringLiteral("photos"))).toStdString(),
+                                                    QFile::encodeName(dir_.filePath(QStringLiteral("notes.txt"))).toStdString()}));
+  EXPECT_EQ(inputs.drives.size(), 2u) << "both virtual recorders of the drive list";
+  EXPECT_FALSE(inputs.programFolder.empty());
+  action->trigger();
+  EXPECT_EQ(window->findChildren<TFormArchiveSets*>().size(), 1);
+  opened.first()->close();
   Stop(window);
 }
 

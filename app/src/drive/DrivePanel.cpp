@@ -93,6 +93,12 @@ bool TDrivePanel::SelectFirstRecorder() {
   return false;
 }
 
+QStringList TDrivePanel::RecorderNames() const {
+  QStringList names;
+  for (int i = 0; i < drives_->count(); ++i) names.append(drives_->itemData(i).toString());
+  return names;
+}
+
 void TDrivePanel::FillDriveList() {
   if (!burner_ || burner_->GetDeviceCount() == 0) return;
   QStringList names;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include "discinfo/FormDiscInfo.h"
 #include "discinfo/disc_facts.h"
@@ -41,6 +42,8 @@ class TDrivePanel : public QObject {
   bool SelectFirstRecorder();
   // "NAME - X:" of the configured drive; empty before the burner exists.
   QString DriveCaption() const;
+  // The recorders of the drive list, by the names the engine gives them.
+  QStringList RecorderNames() const;
   void ResetSpeedList();
   // The speed list, built from the drive when it drops down.
   void BuildSpeedList();

@@ -89,6 +89,7 @@ void TFormMasterQVR::CreateActions() {
       {QStringLiteral("ActionBugs"), [this] { ActionBugsExecute(); }},
       {QStringLiteral("ActionUpgrade"), [this] { ActionUpgradeExecute(); }},
       {QStringLiteral("ActionSystemReport"), [this] { Dialogs->ShowSystemReport(); }},
+      {QStringLiteral("ActionArchiveSets"), [this] { Dialogs->ShowArchiveSets(); }},
   };
   for (const TActionSpec& spec : ActionTable()) {
     const QString name = QLatin1String(spec.Name);

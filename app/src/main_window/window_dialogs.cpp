@@ -1,14 +1,19 @@
 #include "main_window/window_dialogs.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTreeView>
+#include <cstdlib>
 
+#include "archive/FormArchiveSets.h"
 #include "main_window/FormMasterQVR.h"
+#include "qvr/platform/program_folder.h"
 #include "compilation/queue_model.h"
 #include "diagnostics/system_report.h"
+#include "drive/DrivePanel.h"
 #include "drive/drive_names.h"
 #include "language/text_ids.h"
 #include "print/FormPrint.h"
@@ -113,6 +118,21 @@ TFormSystemReport* TWindowDialogs::ShowSystemReport() {
   report_ = new TFormSystemReport(window_.LanguageTexts(), SystemReport(), &window_);
   report_->setAttribute(Qt::WA_DeleteOnClose);
   return Raise(report_.data());
+}
+
+TFormArchiveSets* TWindowDialogs::ShowArchiveSets() {
+  if (archive_sets_) return Raise(archive_sets_.data());
+  TArchiveSetsInputs inputs;
+  // Folders made inside the compilation have no source of their own: a set
+  // is made of files and folders on disk.
+  for (const auto& node : window_.Compilation().Root()->Children)
+    if (!node->Item.SourcePath.isEmpty()) inputs.paths.push_back(QFile::encodeName(node->Item.SourcePath).toStdString());
+  for (const QString& name : window_.DrivePanel()->RecorderNames()) inputs.drives.push_back(name.toStdString());
+  inputs.programFolder = platform::ProgramFolder();
+  if (const char* scale = std::getenv("QVR_WAIT_SCALE"); scale && *scale) inputs.waitScale = std::atof(scale);
+  archive_sets_ = new TFormArchiveSets(std::move(inputs), &window_);
+  archive_sets_->setAttribute(Qt::WA_DeleteOnClose);
+  return Raise(archive_sets_.data());
 }
 
 }  // namespace qvr::app

@@ -4,6 +4,7 @@
 // it is at. They are modal but do not block the caller.
 #include <QPointer>
 
+class TFormArchiveSets;
 class TFormMasterQVR;
 class TFormPrint;
 class TFormSettings;
@@ -28,12 +29,16 @@ class TWindowDialogs {
   QString SystemReport() const;
   // The problem report form (or the burner report after a verification), not modal.
   TFormReportBugs* ShowReport(TReportMode mode);
+  // Archive sets: the compilation's top-level files and folders planned onto
+  // several discs and burned on the recorders; not modal.
+  TFormArchiveSets* ShowArchiveSets();
 
  private:
   TFormMasterQVR& window_;
   QPointer<TFormSettings> settings_;
   QPointer<TFormPrint> print_;
   QPointer<TFormSystemReport> report_;
+  QPointer<TFormArchiveSets> archive_sets_;
 };
 
 }  // namespace qvr::app
