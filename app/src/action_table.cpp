@@ -6,49 +6,54 @@ namespace qvr::app {
 
 const std::vector<TActionSpec>& ActionTable() {
   static const std::vector<TActionSpec> table = {
-      {"ActionNewProject", 70, 71, "", 32, "document-new"},
-      {"ActionLoadProject", 89, 90, "", 35, "document-open"},
-      {"ActionSaveProject", 91, 92, "", 36, "document-save"},
-      {"ActionPrint", 83, 84, "", 31, "document-print"},
-      {"ActionShowDrop", 0, 1, "", 0, "window-new"},
-      {"ActionExitQVR", 32, 33, "Ctrl+X", -1, "application-exit"},
-      {"ActionAddFilesDirs", 34, 35, "", 1, "list-add"},
-      {"ActionPaste", 85, 86, "Ctrl+V", 34, "edit-paste"},
-      {"ActionDeleteSelected", 6, 7, "Ctrl+D", 22, "edit-delete"},
-      {"ActionDeleteAll", 8, 9, "", 23, "edit-clear-all"},
-      {"ActionRename", 2, 3, "Ctrl+R", 24, "edit-rename"},
-      {"ActionNewFolder", 4, 5, "Ctrl+N", 25, "folder-new"},
-      {"ActionSelectAll", 30, 31, "Ctrl+A", 27, "edit-select-all"},
-      {"ActionCollapseAll", 10, 11, "Ctrl+C", 28, "go-up"},
-      {"ActionExpandAll", 56, 57, "", 29, "go-down"},
-      {"ActionProperties", 12, 13, "Ctrl+P", 30, "document-properties"},
-      {"ActionBurn", 14, 15, "Ctrl+B", 2, "media-optical"},
-      {"ActionBurnAudio", 42, 43, "", 3, "audio-x-generic"},
-      {"ActionBurnISO", 66, 67, "", 4, "media-record"},
-      {"ActionSaveISO", 68, 69, "", 5, "document-save-as"},
-      {"ActionImportSession", 58, 59, "", 6, "document-import"},
-      {"ActionEraseDisc", 36, 37, "Ctrl+E", 7, "edit-clear"},
-      {"ActionDiscInfo", 28, 29, "Ctrl+I", 8, "dialog-information"},
-      {"ActionEject", 38, 39, "", 9, "media-eject"},
-      {"ActionLoad", 40, 41, "", 10, "go-bottom"},
-      {"ActionCheckCDBurner", 76, 77, "", 14, "network-transmit-receive"},
-      {"ActionSettings", 20, 21, "", 11, "preferences-system"},
-      {"ActionLanguage", 54, 55, "", -1, "preferences-desktop-locale"},
-      {"ActionShowLog", 50, 51, "", -1, "view-reveal"},
-      {"ActionHideLog", 52, 53, "", -1, "view-conceal"},
-      {"ActionCutomizeToolBarEasy", 82, -1, "", -1, "configure-toolbars"},
-      {"ActionRestore", 46, 47, "", -1, "window-restore"},
-      {"ActionMinimize", 48, 49, "", -1, "window-minimize"},
-      {"ActionBugs", 44, 45, "", -1, "dialog-warning"},
-      {"ActionHelp", 24, 25, "F1", -1, "help-browser"},
-      {"ActionHome", 16, 17, "Ctrl+H", -1, "go-home"},
-      {"ActionNewsletter", -1, -1, "", -1, "mail-unread"},
-      {"ActionDonate", 18, 19, "", -1, "emblem-favorite"},
-      {"ActionUpgrade", 26, 27, "", -1, "system-software-update"},
-      {"ActionAbout", 22, 23, "", -1, "help-about"},
-      {"ActionSystemReport", 93, 94, "", -1, "computer"},
-      {"ActionArchiveSets", 96, 97, "", -1, "media-optical"},
-      {"ActionShopping", 62, 63, "", -1, ""},
+      {kActionNewProject, lang::kTextNewProjectCommand, lang::kTextNewProjectCommandHint, "", 32, "document-new"},
+      {kActionLoadProject, lang::kTextOpenProjectCommand, lang::kTextOpenProjectCommandHint, "", 35, "document-open"},
+      {kActionSaveProject, lang::kTextSaveProjectCommand, lang::kTextSaveProjectCommandHint, "", 36, "document-save"},
+      {kActionPrint, lang::kTextPrintCommand, lang::kTextPrintCommandHint, "", 31, "document-print"},
+      {kActionShowDrop, lang::kTextShowDropCommand, lang::kTextShowDropCommandHint, "", 0, "window-new"},
+      {kActionExitQVR, lang::kTextExitCommand, lang::kTextExitCommandHint, "Ctrl+X", -1, "application-exit"},
+      {kActionAddFilesDirs, lang::kTextAddFilesCommand, lang::kTextAddFilesCommandHint, "", 1, "list-add"},
+      {kActionPaste, lang::kTextPasteCommand, lang::kTextPasteCommandHint, "Ctrl+V", 34, "edit-paste"},
+      {kActionDeleteSelected, lang::kTextDeleteSelectedCommand, lang::kTextDeleteSelectedCommandHint, "Ctrl+D", 22,
+       "edit-delete"},
+      {kActionDeleteAll, lang::kTextDeleteAllCommand, lang::kTextDeleteAllCommandHint, "", 23, "edit-clear-all"},
+      {kActionRename, lang::kTextRenameCommand, lang::kTextRenameCommandHint, "Ctrl+R", 24, "edit-rename"},
+      {kActionNewFolder, lang::kTextNewFolderCommand, lang::kTextNewFolderCommandHint, "Ctrl+N", 25, "folder-new"},
+      {kActionSelectAll, lang::kTextSelectAllCommand, lang::kTextSelectAllCommandHint, "Ctrl+A", 27, "edit-select-all"},
+      {kActionCollapseAll, lang::kTextCollapseAllCommand, lang::kTextCollapseAllCommandHint, "Ctrl+C", 28, "go-up"},
+      {kActionExpandAll, lang::kTextExpandAllCommand, lang::kTextExpandAllCommandHint, "", 29, "go-down"},
+      {kActionProperties, lang::kTextPropertiesCommand, lang::kTextPropertiesCommandHint, "Ctrl+P", 30,
+       "document-properties"},
+      {kActionBurn, lang::kTextBurnDataCommand, lang::kTextBurnDataCommandHint, "Ctrl+B", 2, "media-optical"},
+      {kActionBurnAudio, lang::kTextBurnAudioCommand, lang::kTextBurnAudioCommandHint, "", 3, "audio-x-generic"},
+      {kActionBurnISO, lang::kTextBurnImageCommand, lang::kTextBurnImageCommandHint, "", 4, "media-record"},
+      {kActionSaveISO, lang::kTextBuildImageCommand, lang::kTextBuildImageCommandHint, "", 5, "document-save-as"},
+      {kActionImportSession, lang::kTextImportSessionCommand, lang::kTextImportSessionCommandHint, "", 6,
+       "document-import"},
+      {kActionEraseDisc, lang::kTextEraseCommand, lang::kTextEraseCommandHint, "Ctrl+E", 7, "edit-clear"},
+      {kActionDiscInfo, lang::kTextDiscInfoCommand, lang::kTextDiscInfoCommandHint, "Ctrl+I", 8, "dialog-information"},
+      {kActionEject, lang::kTextEjectCommand, lang::kTextEjectCommandHint, "", 9, "media-eject"},
+      {kActionLoad, lang::kTextLoadCommand, lang::kTextLoadCommandHint, "", 10, "go-bottom"},
+      {kActionCheckCDBurner, lang::kTextCheckBurnerCommand, lang::kTextCheckBurnerCommandHint, "", 14,
+       "network-transmit-receive"},
+      {kActionSettings, lang::kTextSettingsCommand, lang::kTextSettingsCommandHint, "", 11, "preferences-system"},
+      {kActionLanguage, lang::kTextLanguageCommand, lang::kTextLanguageCommandHint, "", -1,
+       "preferences-desktop-locale"},
+      {kActionShowLog, lang::kTextShowLogCommand, lang::kTextShowLogCommandHint, "", -1, "view-reveal"},
+      {kActionHideLog, lang::kTextHideLogCommand, lang::kTextHideLogCommandHint, "", -1, "view-conceal"},
+      {kActionCutomizeToolBarEasy, lang::kTextCustomizeToolbarCommand, {}, "", -1, "configure-toolbars"},
+      {kActionRestore, lang::kTextRestoreCommand, lang::kTextRestoreCommandHint, "", -1, "window-restore"},
+      {kActionMinimize, lang::kTextMinimizeCommand, lang::kTextMinimizeCommandHint, "", -1, "window-minimize"},
+      {kActionBugs, lang::kTextBugReportCommand, lang::kTextBugReportCommandHint, "", -1, "dialog-warning"},
+      {kActionHelp, lang::kTextHelpCommand, lang::kTextHelpCommandHint, "F1", -1, "help-browser"},
+      {kActionHome, lang::kTextHomeCommand, lang::kTextHomeCommandHint, "Ctrl+H", -1, "go-home"},
+      {kActionNewsletter, {}, {}, "", -1, "mail-unread"},
+      {kActionDonate, lang::kTextDonateCommand, lang::kTextDonateCommandHint, "", -1, "emblem-favorite"},
+      {kActionUpgrade, lang::kTextUpdateCommand, lang::kTextUpdateCommandHint, "", -1, "system-software-update"},
+      {kActionAbout, lang::kTextContactCommand, lang::kTextContactCommandHint, "", -1, "help-about"},
+      {kActionSystemReport, lang::kTextSystemReportCaption, lang::kTextSystemReportCommandHint, "", -1, "computer"},
+      {kActionArchiveSets, lang::kTextArchiveSetsCommand, lang::kTextArchiveSetsCommandHint, "", -1, "media-optical"},
+      {kActionShopping, lang::kTextShoppingCommand, lang::kTextShoppingCommandHint, "", -1, ""},
   };
   return table;
 }
@@ -63,29 +68,30 @@ std::vector<int> ParseToolbarLayout(const QString& layout, const std::vector<int
   return tags;
 }
 
-#define QVR_MENU(function, key, ...)               \
-  const TMenuSpec& function() {                    \
-    static const TMenuSpec spec{key, {__VA_ARGS__}}; \
-    return spec;                                   \
+#define QVR_MENU(function, title, ...)                 \
+  const TMenuSpec& function() {                        \
+    static const TMenuSpec spec{title, {__VA_ARGS__}}; \
+    return spec;                                       \
   }
 
-QVR_MENU(FileMenu, 0, "ActionNewProject", "ActionLoadProject", "ActionSaveProject", "", "ActionPrint", "",
-         "ActionShowDrop", "", "ActionExitQVR")
-QVR_MENU(EditMenu, 1, "ActionAddFilesDirs", "ActionPaste", "", "ActionDeleteSelected", "ActionDeleteAll", "",
-         "ActionRename", "ActionNewFolder", "", "ActionSelectAll", "", "ActionProperties")
-QVR_MENU(RecorderMenu, 2, "ActionBurn", "ActionBurnAudio", "ActionBurnISO", "ActionSaveISO", "",
-         "ActionImportSession", "", "ActionEraseDisc", "ActionDiscInfo", "", "ActionEject", "ActionLoad", "",
-         "ActionArchiveSets", "", "ActionCheckCDBurner")
-QVR_MENU(ToolsMenu, 4, "ActionLanguage", "ActionUpgrade", "", "ActionNewsletter", "ActionBugs", "ActionDonate", "",
-         "ActionSettings")
-QVR_MENU(ViewMenu, 5, "ActionCutomizeToolBarEasy", "", "ActionShowLog", "ActionHideLog")
-QVR_MENU(HelpMenu, 3, "ActionHelp", "ActionHome", "ActionNewsletter", "", "ActionSystemReport", "ActionAbout")
-QVR_MENU(QueueMenu, -1, "ActionBurn", "ActionBurnAudio", "ActionEraseDisc", "", "ActionPaste", "ActionAddFilesDirs",
-         "", "ActionDeleteSelected", "ActionDeleteAll", "", "ActionRename", "ActionNewFolder", "",
-         "MenuItemQueueExtractFileFromSession", "", "ActionSelectAll", "ActionCollapseAll", "ActionExpandAll", "",
-         "ActionProperties")
-QVR_MENU(TrayMenu, -1, "ActionRestore", "ActionMinimize", "", "ActionShowDrop", "", "ActionBurn", "ActionBurnAudio",
-         "ActionEraseDisc", "", "ActionExitQVR")
+QVR_MENU(FileMenu, lang::kTextFileMenu, kActionNewProject, kActionLoadProject, kActionSaveProject, "", kActionPrint, "",
+         kActionShowDrop, "", kActionExitQVR)
+QVR_MENU(EditMenu, lang::kTextEditMenu, kActionAddFilesDirs, kActionPaste, "", kActionDeleteSelected, kActionDeleteAll,
+         "", kActionRename, kActionNewFolder, "", kActionSelectAll, "", kActionProperties)
+QVR_MENU(RecorderMenu, lang::kTextBurnerMenu, kActionBurn, kActionBurnAudio, kActionBurnISO, kActionSaveISO, "",
+         kActionImportSession, "", kActionEraseDisc, kActionDiscInfo, "", kActionEject, kActionLoad, "",
+         kActionArchiveSets, "", kActionCheckCDBurner)
+QVR_MENU(ToolsMenu, lang::kTextToolsMenu, kActionLanguage, kActionUpgrade, "", kActionNewsletter, kActionBugs,
+         kActionDonate, "", kActionSettings)
+QVR_MENU(ViewMenu, lang::kTextViewMenu, kActionCutomizeToolBarEasy, "", kActionShowLog, kActionHideLog)
+QVR_MENU(HelpMenu, lang::kTextHelpMenu, kActionHelp, kActionHome, kActionNewsletter, "", kActionSystemReport,
+         kActionAbout)
+QVR_MENU(QueueMenu, {}, kActionBurn, kActionBurnAudio, kActionEraseDisc, "", kActionPaste, kActionAddFilesDirs, "",
+         kActionDeleteSelected, kActionDeleteAll, "", kActionRename, kActionNewFolder, "",
+         kMenuItemQueueExtractFileFromSession, "", kActionSelectAll, kActionCollapseAll, kActionExpandAll, "",
+         kActionProperties)
+QVR_MENU(TrayMenu, {}, kActionRestore, kActionMinimize, "", kActionShowDrop, "", kActionBurn, kActionBurnAudio,
+         kActionEraseDisc, "", kActionExitQVR)
 #undef QVR_MENU
 
 }  // namespace qvr::app

@@ -1,18 +1,27 @@
 #include "project_open_text.h"
 
+#include "language/text_ids.h"
+
 namespace qvr::app {
 
 QString ProjectOpenFailureText(const QString& path, TProjectError error, const QString& system_reason,
-                               const TLogTexts& texts) {
+                               const lang::TLanguage& texts) {
   QString reason;
   switch (error) {
     case TProjectError::None: return {};
-    case TProjectError::Missing: reason = texts(105, {}); break;
+    case TProjectError::Missing:
+      reason = lang::Text(texts, lang::kTextLogProjectMissing);
+      break;
     case TProjectError::Unreadable: reason = system_reason; break;
-    case TProjectError::NotAProject: reason = texts(106, {}); break;
-    case TProjectError::Damaged: reason = texts(107, {}); break;
+    case TProjectError::NotAProject:
+      reason = lang::Text(texts, lang::kTextLogNotAProject);
+      break;
+    case TProjectError::Damaged:
+      reason = lang::Text(texts, lang::kTextLogProjectDamaged);
+      break;
   }
-  return texts(104, {QStringLiteral("<#filename>=") + path, QStringLiteral("<#reason>=") + reason});
+  return lang::TextReplace(texts, lang::kTextLogProjectNotOpened,
+                           {QStringLiteral("<#filename>=") + path, QStringLiteral("<#reason>=") + reason});
 }
 
 }  // namespace qvr::app

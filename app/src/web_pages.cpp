@@ -1,5 +1,7 @@
 #include "web_pages.h"
 
+#include "action_table.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -17,8 +19,8 @@ QString WebPageOf(const QString& action_name) {
     const char* Action;
     const char* Path;
   } kPages[] = {
-      {"ActionHome", "/"},           {"ActionDonate", "/donate"}, {"ActionNewsletter", "/newsletter"},
-      {"ActionAbout", "/contact"},   {"ActionUpgrade", "/download"}, {"ActionHelp", "/help"},
+      {kActionHome, "/"},         {kActionDonate, "/donate"},    {kActionNewsletter, "/newsletter"},
+      {kActionAbout, "/contact"}, {kActionUpgrade, "/download"}, {kActionHelp, "/help"},
   };
   for (const auto& page : kPages)
     if (action_name == QLatin1String(page.Action)) return QLatin1String(kSite) + QLatin1String(page.Path);
@@ -33,7 +35,7 @@ QString UserGuidePath(const QString& program_dir) {
 
 QUrl HelpUrl(const QString& program_dir) {
   const QString guide = UserGuidePath(program_dir);
-  return guide.isEmpty() ? QUrl(WebPageOf(QStringLiteral("ActionHelp"))) : QUrl::fromLocalFile(guide);
+  return guide.isEmpty() ? QUrl(WebPageOf(kActionHelp)) : QUrl::fromLocalFile(guide);
 }
 
 bool OpenInBrowser(const QUrl& url) {

@@ -34,6 +34,11 @@ QString Describe(const TQueueNode* node) {
   return parts.join(QLatin1Char(','));
 }
 
+// Disc space texts as "key|line|line", so a test sees which text was chosen without the language files.
+QString KeyAndLines(qvr::lang::TTextId id, const QStringList& lines) {
+  return QString::number(id.Key) + "|" + lines.join("|");
+}
+
 TQueueNode* Child(TQueueNode* parent, const QString& name) {
   for (const auto& child : parent->Children) {
     if (child->Item.Name == name) return child.get();
@@ -581,7 +586,7 @@ class CompilationTest : public QObject {
     QFETCH(int, family);
     QFETCH(int, color);
     QFETCH(int, percent);
-    const TSpaceTexts texts = [](int key, const QStringList& lines) -> QString { return QString::number(key) + "|" + lines.join("|"); };
+    const TSpaceTexts texts = KeyAndLines;
     const TDiscSpaceView view = ComputeDiscSpace(minutes * 60, quint64(megabytes * 1048576), 0, 0, {}, {}, texts);
     QCOMPARE(int(view.Families[family].Color), color);
     QCOMPARE(view.Families[family].Percent, percent);
@@ -610,7 +615,7 @@ class CompilationTest : public QObject {
     QFETCH(double, megabytes);
     QFETCH(int, color);
     QFETCH(QString, hintStart);
-    const TSpaceTexts texts = [](int key, const QStringList& lines) -> QString { return QString::number(key) + "|" + lines.join("|"); };
+    const TSpaceTexts texts = KeyAndLines;
     TCurrentDisc disc{ready, writable, quint32(freeMegabytes * 512), "CD-R"};
     const TDiscSpaceView view = ComputeDiscSpace(0, quint64(megabytes * 1048576), 0, 0, {}, disc, texts);
     QCOMPARE(int(view.Current.Color), color);
@@ -620,7 +625,7 @@ class CompilationTest : public QObject {
   }
 
   void discSpaceExactly1024MegabytesUsesGigabytes() {
-    const TSpaceTexts texts = [](int key, const QStringList& lines) -> QString { return QString::number(key) + "|" + lines.join("|"); };
+    const TSpaceTexts texts = KeyAndLines;
     TCurrentDisc disc{true, true, 2295104, "DVD+R"};  // 4482.6 MB free
     // A DVD-only recorder: no CD family, so no audio line figures.
     const TDiscSpaceView view = ComputeDiscSpace(0, 1073741824ULL, 3, 1, [](int code) { return code == 26; }, disc, texts);

@@ -17,8 +17,9 @@
 
 class TFakeJobHost : public qvr::app::TJobHost {
  public:
-  QString Text(int section, int key, const QStringList& values = {}) override {
-    return QStringLiteral("s%1k%2").arg(section).arg(key) + (values.isEmpty() ? QString() : " " + values.join(' '));
+  QString Text(qvr::lang::TTextId id, const QStringList& values = {}) override {
+    return QStringLiteral("s%1k%2").arg(id.Section).arg(id.Key) +
+           (values.isEmpty() ? QString() : " " + values.join(' '));
   }
   void Log(const QString& line) override { log << line; }
   void SetStatus(const QString& text) override { status = text; }

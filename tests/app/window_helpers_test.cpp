@@ -121,8 +121,7 @@ class WindowHelpersTest : public QObject {
     QFETCH(QString, expected);
     qvr::lang::TLanguage lang(EmbeddedFileStorage(), "/nonexistent/");
     lang.LoadTextTables();
-    const TLogTexts texts = [&](int key, const QStringList& lines) { return lang.GetLangTextReplace(11, key, lines); };
-    QCOMPARE(ProjectOpenFailureText("/p/x.qvr", TProjectError(error), "Permission denied", texts), expected);
+    QCOMPARE(ProjectOpenFailureText("/p/x.qvr", TProjectError(error), "Permission denied", lang), expected);
   }
 };
 

@@ -290,16 +290,16 @@ void TCompilation::AddFile(const QString& path, TQueueNode* parent, uint64_t siz
     size = StatPath(path, st) ? static_cast<uint64_t>(st.st_size) : 0;
   }
   if (size > kMaxFileSize) {
-    Log(84, QStringLiteral("<#filename>"), path);
+    Log(kLogFileTooLarge, QStringLiteral("<#filename>"), path);
     return;
   }
   QString name = NameOfPath(path);
   if (name.size() > kMaxItemName) {
-    Log(1, QStringLiteral("<#filename>"), name);
+    Log(kLogFileNameTooLong, QStringLiteral("<#filename>"), name);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot >= 0 ? name.mid(dot) : QString();
     name = name.left(std::max<qsizetype>(0, kMaxItemName - extension.size())) + extension;
-    Log(2, QStringLiteral("<#filename>"), name);
+    Log(kLogFileRenamed, QStringLiteral("<#filename>"), name);
   }
   name.replace(QLatin1Char(';'), QLatin1Char('_'));
   if (ItemNameExists(name, parent)) return;
@@ -319,9 +319,9 @@ void TCompilation::AddFile(const QString& path, TQueueNode* parent, uint64_t siz
 void TCompilation::AddFolder(const QString& path, TQueueNode* parent, const struct stat* found) {
   QString name = NameOfPath(path);
   if (name.size() > kMaxItemName) {
-    Log(3, QStringLiteral("<#directoryname>"), name);
+    Log(kLogFolderNameTooLong, QStringLiteral("<#directoryname>"), name);
     name = name.left(kMaxItemName);
-    Log(4, QStringLiteral("<#directoryname>"), name);
+    Log(kLogFolderRenamed, QStringLiteral("<#directoryname>"), name);
   }
   name.replace(QLatin1Char(';'), QLatin1Char('_'));
   if (ItemNameExists(name, parent)) return;

@@ -55,11 +55,17 @@ struct TAddHooks {
   std::function<bool()> Refused;
 };
 
-// Log lines of additions (texts of the log section) beyond the name rules.
+// Log lines of additions: keys of the log section of the language texts
+// (this library reads no language files; the window turns the key into text).
 enum : int {
-  kLogSkippedFolderLink = 101,   // a link back to a folder being added
-  kLogSkippedNotAFile = 102,     // a device, pipe, socket or broken link
-  kLogSkippedSystemFolder = 103, // a folder of a kernel file system (/proc, /sys ...)
+  kLogFileNameTooLong = 1,  // a file name longer than an item name may be
+  kLogFileRenamed = 2,      // ... and the name it was cut to
+  kLogFolderNameTooLong = 3,
+  kLogFolderRenamed = 4,
+  kLogFileTooLarge = 84,          // a file the disc's file system cannot hold
+  kLogSkippedFolderLink = 101,    // a link back to a folder being added
+  kLogSkippedNotAFile = 102,      // a device, pipe, socket or broken link
+  kLogSkippedSystemFolder = 103,  // a folder of a kernel file system (/proc, /sys ...)
 };
 
 enum class TNameResult { Accepted, Blank, Invalid, Exists };

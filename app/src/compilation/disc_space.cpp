@@ -11,17 +11,17 @@ struct TFamilyRow {
   bool ByMinutes;            // compared with minutes instead of GB
   bool ByMegabytes;
   double Green, Yellow, Divisor;
-  int TextKey;
+  lang::TTextId Text;
   const char* Placeholder;
 };
 
 constexpr TFamilyRow kRows[kFamilyCount] = {
-    {{21, 22}, false, true, 650, 700, 7, 7, "<#percent_cd>"},
-    {{21, 22}, true, false, 74, 80, 0.8, 8, "<#percent_cd_audio>"},
-    {{23, 24, 25, 26, 27}, false, false, 3.933, 4.37, 0.0437, 9, "<#percent_dvd>"},
-    {{28}, false, false, 7.164, 7.96, 0.0796, 10, "<#percent_dvddl>"},
-    {{31, 32}, false, false, 20.9763, 23.307, 0.23307, 11, "<#percent_bluray>"},
-    {{29, 30}, false, false, 12.6369, 14.041, 0.14041, 12, "<#percent_dvdhd>"},
+    {{21, 22}, false, true, 650, 700, 7, lang::kTextSpacePercentDataCD, "<#percent_cd>"},
+    {{21, 22}, true, false, 74, 80, 0.8, lang::kTextSpacePercentAudioCD, "<#percent_cd_audio>"},
+    {{23, 24, 25, 26, 27}, false, false, 3.933, 4.37, 0.0437, lang::kTextSpacePercentDVD, "<#percent_dvd>"},
+    {{28}, false, false, 7.164, 7.96, 0.0796, lang::kTextSpacePercentDVDDL, "<#percent_dvddl>"},
+    {{31, 32}, false, false, 20.9763, 23.307, 0.23307, lang::kTextSpacePercentBluRay, "<#percent_bluray>"},
+    {{29, 30}, false, false, 12.6369, 14.041, 0.14041, lang::kTextSpacePercentHDDVD, "<#percent_dvdhd>"},
 };
 
 QString Fixed2(double v) { return QString::number(v, 'f', 2); }
@@ -47,12 +47,13 @@ TDiscSpaceView ComputeDiscSpace(double duration, uint64_t bytes, int files, int 
   const auto writes = [&](int code) { return !can_write || can_write(code); };
   const bool writes_cd = writes(21) || writes(22);
 
-  view.TotalData = mb >= 1024 ? texts(2, {QStringLiteral("<#GB>=%1").arg(Rounded(gb))})
-                              : texts(1, {QStringLiteral("<#MB>=%1").arg(Rounded(mb))});
+  view.TotalData = mb >= 1024 ? texts(lang::kTextSpaceGigabytes, {QStringLiteral("<#GB>=%1").arg(Rounded(gb))})
+                              : texts(lang::kTextSpaceMegabytes, {QStringLiteral("<#MB>=%1").arg(Rounded(mb))});
   const QString minutes_line = QStringLiteral("<#minutes>=%1").arg(Rounded(minutes));
-  view.TotalAudio = minutes != 0 ? texts(4, {minutes_line}) : texts(3, {minutes_line});
-  view.Files = texts(5, {QStringLiteral("<#files>=%1").arg(files)});
-  view.Dirs = texts(6, {QStringLiteral("<#directories>=%1").arg(dirs)});
+  view.TotalAudio = minutes != 0 ? texts(lang::kTextSpaceMinutesUsed, {minutes_line})
+                                 : texts(lang::kTextSpaceMinutes, {minutes_line});
+  view.Files = texts(lang::kTextSpaceFiles, {QStringLiteral("<#files>=%1").arg(files)});
+  view.Dirs = texts(lang::kTextSpaceFolders, {QStringLiteral("<#directories>=%1").arg(dirs)});
 
   for (int i = 0; i < kFamilyCount; ++i) {
     const TFamilyRow& row = kRows[i];
@@ -62,20 +63,20 @@ TDiscSpaceView ComputeDiscSpace(double duration, uint64_t bytes, int files, int 
     const double value = row.ByMinutes ? minutes : row.ByMegabytes ? mb : gb;
     panel.Color = value <= row.Green ? TSpaceColor::Green : value <= row.Yellow ? TSpaceColor::Yellow : TSpaceColor::Red;
     panel.Percent = static_cast<int>(value / row.Divisor);
-    panel.PercentHtml = texts(row.TextKey, {QLatin1String(row.Placeholder) + QStringLiteral("=%1").arg(panel.Percent)});
+    panel.PercentHtml = texts(row.Text, {QLatin1String(row.Placeholder) + QStringLiteral("=%1").arg(panel.Percent)});
   }
 
   TSpacePanel& current = view.Current;
   QStringList hint;
   if (!disc.UnitReady) {
     current.Color = TSpaceColor::Grey;
-    current.PercentHtml = texts(25, {});
+    current.PercentHtml = texts(lang::kTextSpaceNotReady, {});
     view.CurrentSmallFont = true;
-    hint << texts(24, {});
+    hint << texts(lang::kTextSpaceNotReadyHint, {});
   } else if (!disc.Writable || disc.FreeBlocks == 0) {
     current.Color = TSpaceColor::Grey;
-    current.PercentHtml = texts(23, {});
-    hint << texts(22, {});
+    current.PercentHtml = texts(lang::kTextSpaceNotWritable, {});
+    hint << texts(lang::kTextSpaceNoWritableMedium, {});
   } else {
     const double c = static_cast<double>(disc.FreeBlocks) * 2048 / 1048576.0;
     hint << disc.MediumName;
@@ -85,24 +86,26 @@ TDiscSpaceView ComputeDiscSpace(double duration, uint64_t bytes, int files, int 
     const QString data_line = QStringLiteral("<#percent_data>=%1").arg(percent_data);
     if (writes_cd && minutes > 0) {
       const QString audio_line = QStringLiteral("<#percent_audio>=%1").arg(static_cast<int>(minutes / (c / 8.75 / 100)));
-      current.PercentHtml = texts(13, {data_line, audio_line});
-      hint << texts(14, {data_line, audio_line});
+      current.PercentHtml = texts(lang::kTextSpacePercentDataAudio, {data_line, audio_line});
+      hint << texts(lang::kTextSpaceHintDataAudio, {data_line, audio_line});
     } else {
-      current.PercentHtml = texts(15, {data_line});
-      hint << texts(16, {data_line});
+      current.PercentHtml = texts(lang::kTextSpacePercentData, {data_line});
+      hint << texts(lang::kTextSpaceHintData, {data_line});
     }
     if (mb >= 1024) {
-      hint << texts(18, {QStringLiteral("<#GB>=") + Fixed2(gb), QStringLiteral("<#current_GB>=") + Fixed2(c / 1024)});
+      hint << texts(lang::kTextSpaceHintGigabytes,
+                    {QStringLiteral("<#GB>=") + Fixed2(gb), QStringLiteral("<#current_GB>=") + Fixed2(c / 1024)});
     } else {
-      hint << texts(17, {QStringLiteral("<#MB>=%1").arg(Rounded(mb)), QStringLiteral("<#current_MB>=%1").arg(Rounded(c))});
+      hint << texts(lang::kTextSpaceHintMegabytes,
+                    {QStringLiteral("<#MB>=%1").arg(Rounded(mb)), QStringLiteral("<#current_MB>=%1").arg(Rounded(c))});
     }
     if (!writes_cd) {
-      hint << texts(21, {});
+      hint << texts(lang::kTextSpaceAudioUnsupported, {});
     } else if (minutes > 0) {
-      hint << texts(19, {QStringLiteral("<#minutes>=") + Fixed2(minutes),
-                         QStringLiteral("<#current_minutes>=") + Fixed2(c / 8.75)});
+      hint << texts(lang::kTextSpaceHintMinutes, {QStringLiteral("<#minutes>=") + Fixed2(minutes),
+                                                  QStringLiteral("<#current_minutes>=") + Fixed2(c / 8.75)});
     } else {
-      hint << texts(20, {});
+      hint << texts(lang::kTextSpaceNoAudio, {});
     }
   }
   view.CurrentHint = hint.join(QStringLiteral("\r\n"));

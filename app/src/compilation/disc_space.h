@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+#include "language/text_ids.h"
+
 namespace qvr::app {
 
 enum class TSpaceColor { Green, Yellow, Red, Grey };
@@ -30,8 +32,8 @@ struct TCurrentDisc {
 
 // Recorder capability codes of QueryDevice (21 CD-R ... 32 BD-RE).
 using TCanWrite = std::function<bool(int code)>;
-// Text `key` of the disc space section with "name=value" lines filled in.
-using TSpaceTexts = std::function<QString(int key, const QStringList& replacements)>;
+// A language text of the disc space panel with "name=value" lines filled in.
+using TSpaceTexts = std::function<QString(lang::TTextId id, const QStringList& replacements)>;
 
 enum TSpaceFamily { kFamilyDataCD, kFamilyAudioCD, kFamilyDVD, kFamilyDVDDL, kFamilyBluRay, kFamilyHDDVD, kFamilyCount };
 

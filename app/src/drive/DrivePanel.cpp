@@ -9,14 +9,15 @@
 #include <cmath>
 
 #include "config/settings.h"
-#include "drive/drive_panel_host.h"
-#include "language/language.h"
 #include "discinfo/FormDiscInfo.h"
-#include "media/medium_names.h"
 #include "drive/drive_names.h"
+#include "drive/drive_panel_host.h"
 #include "drive/drop_down_combo_box.h"
 #include "jobs/data_drive.h"
 #include "jobs/job_record.h"
+#include "language/language.h"
+#include "language/text_ids.h"
+#include "media/medium_names.h"
 #include "qvr/data/disc_burner.h"
 
 namespace qvr::app {
@@ -50,13 +51,13 @@ void TDrivePanel::InitDataBurner() {
     }
   }
   if (!SelectDataDrive(QString::fromStdString(config.DriveName)) && !SelectFirstRecorder()) {
-    host_.Log(host_.Texts().GetLangText(11, 69));
+    host_.Log(lang::Text(host_.Texts(), lang::kTextLogNoBurner));
     host_.ShowHelpLink(QStringLiteral("unabletorecognizecdburner"), 0);
   }
   host_.UpdateCaption();
   const QString name = QString::fromStdString(config.DriveName);
   host_.Log(LeftToRight(name + QStringLiteral(" - ") + ConfiguredDriveLetter(name) + QLatin1Char(':')).toHtmlEscaped());
-  host_.Log(host_.Texts().GetLangText(11, 0));
+  host_.Log(lang::Text(host_.Texts(), lang::kTextLogReady));
   host_.RefreshDiscSpace();
   ResetSpeedList();
 }
@@ -141,7 +142,7 @@ void TDrivePanel::ResetSpeedList() {
 
 void TDrivePanel::BuildSpeedList() {
   if (speed_tag_ != 0 || !burner_) return;
-  const QString wait = host_.Texts().GetLangText(11, 74);
+  const QString wait = lang::Text(host_.Texts(), lang::kTextLogCheckingSpeeds);
   speeds_->clear();
   speeds_->addItem(wait);
   host_.Log(wait);
@@ -149,14 +150,14 @@ void TDrivePanel::BuildSpeedList() {
   const uint16_t maximum = burner_->GetMaxWriteSpeed();
   speeds_->clear();
   if (maximum == 0) {
-    speeds_->addItem(host_.Texts().GetLangText(3, 45));
+    speeds_->addItem(lang::Text(host_.Texts(), lang::kTextNoSpeed));
     return;
   }
   const double oneX = FamilyOneX(burner_->GetMediaType());
-  speeds_->addItem(host_.Texts().GetLangText(20, 5));
+  speeds_->addItem(lang::Text(host_.Texts(), lang::kTextMaxSpeed));
   speeds_->setCurrentIndex(0);
   if (!burner_->IsUnitReady()) {
-    host_.Log(host_.Texts().GetLangText(11, 73));
+    host_.Log(lang::Text(host_.Texts(), lang::kTextLogInsertWritableDisc));
     return;
   }
   const QLocale locale;
@@ -201,12 +202,12 @@ TDiscFacts TDrivePanel::ReadDiscFacts() const {
 
 void TDrivePanel::EjectDisc(bool log) {
   const bool done = burner_ && burner_->EjectMedium(false);
-  if (log) host_.Log(host_.Texts().GetLangText(11, done ? 20 : 21));
+  if (log) host_.Log(lang::Text(host_.Texts(), done ? lang::kTextLogEjectDone : lang::kTextLogEjectFailed));
 }
 
 void TDrivePanel::LoadDisc(bool log) {
   const bool done = burner_ && burner_->LoadMedium(false);
-  if (done && log) host_.Log(host_.Texts().GetLangText(11, 22));
+  if (done && log) host_.Log(lang::Text(host_.Texts(), lang::kTextLogLoadDone));
 }
 
 void TDrivePanel::ShowDiscInfo() {
@@ -243,7 +244,7 @@ void TDrivePanel::TellAboutInterruptedJob() {
   drive_.JobRecord().Forget();
   const QString text = InterruptedJobText(host_.Texts(), *record);
   host_.Log(text.section('\n', 0, 0).toHtmlEscaped());
-  if (host_.Ask(host_.Texts().GetLangText(0, 0), text)) ShowDiscInfo();
+  if (host_.Ask(lang::Text(host_.Texts(), lang::kTextProgramName), text)) ShowDiscInfo();
 }
 
 }  // namespace qvr::app

@@ -70,7 +70,7 @@ void TAudioBurnJob::Stop(const QString& error) {
   state_ = State::kIdle;
   CleanWaves();
   // Nothing was written; the conversion's texts must not outlive it.
-  host_.SetStatus(host_.Text(10, error.isEmpty() ? 0 : 13));
+  host_.SetStatus(host_.Text(error.isEmpty() ? lang::kTextTrayReady : lang::kTextTrayConversionFailed));
   host_.Finished({TJobKind::kAudioBurn, TJobEnd::kStopped, error});
 }
 
@@ -88,7 +88,7 @@ bool TAudioBurnJob::Start(const QStringList& entries, const TAudioBurnSettings& 
   double seconds = 0;
   RunAside([&] {
     disc = ExamineDisc();
-    if (disc.refusal != 0) return true;
+    if (disc.refusal) return true;
     list = audio::decoder::ExpandSources(inputs, true);
     for (const std::string& file : list.files) seconds += std::max(0.0, audio::decoder::GetAudioDuration(file));
     return true;
@@ -97,17 +97,18 @@ bool TAudioBurnJob::Start(const QStringList& entries, const TAudioBurnSettings& 
   if (!CheckDisc(disc)) return false;
   for (const std::string& line : list.refused) host_.Log(QString::fromStdString(line).toHtmlEscaped());
   if (!list.ok) {
-    host_.LogText(42, {Value("error", QString::fromStdString(list.error))});
+    host_.LogText(lang::kTextLogError, {Value("error", QString::fromStdString(list.error))});
     Stop(QString::fromStdString(list.error));
     return false;
   }
-  if (!list.skipped.empty() && settings_.warn_non_audio && !host_.Ask(host_.Text(17, 27), host_.Text(17, 28))) {
+  if (!list.skipped.empty() && settings_.warn_non_audio &&
+      !host_.Ask(host_.Text(lang::kTextConfirmNotAudioCaption), host_.Text(lang::kTextConfirmNotAudio))) {
     Stop({});
     return false;
   }
   if (list.files.empty()) {
-    host_.LogText(54);
-    Stop(host_.Text(11, 54));
+    host_.LogText(lang::kTextLogNoAudioFiles);
+    Stop(host_.Text(lang::kTextLogNoAudioFiles));
     return false;
   }
   sources_.clear();
@@ -116,7 +117,7 @@ bool TAudioBurnJob::Start(const QStringList& entries, const TAudioBurnSettings& 
   if (settings_.confirm) {
     QStringList values = TimeValues(seconds);
     values << Value("filesdirectories", QString::number(entries.size()));
-    if (!host_.Ask(host_.Text(17, 6), host_.Text(17, 7, values))) {
+    if (!host_.Ask(host_.Text(lang::kTextConfirmBurnAudioCaption), host_.Text(lang::kTextConfirmBurnAudio, values))) {
       Stop({});
       return false;
     }
@@ -131,7 +132,7 @@ bool TAudioBurnJob::Start(const QStringList& entries, const TAudioBurnSettings& 
 void TAudioBurnJob::StartConversion(const std::vector<std::string>& sources) {
   state_ = State::kConverting;
   cancel_ = false;
-  host_.LogText(99);
+  host_.LogText(lang::kTextLogAudioConversion);
   const int files = static_cast<int>(sources.size());
   conversion_ = {0, files * 100, QString()};
   TProgressStart progress;
@@ -175,7 +176,8 @@ void TAudioBurnJob::Convert(const std::vector<std::string>& sources, const std::
   control.done = [&](std::size_t, const audio::decoder::BatchTrack& track) {
     const QString name = QFileInfo(QFile::decodeName(track.source.c_str())).completeBaseName();
     QMetaObject::invokeMethod(
-        this, [this, name] { host_.Log(host_.Text(12, 20, {Value("file", name)})); }, Qt::QueuedConnection);
+        this, [this, name] { host_.Log(host_.Text(lang::kTextProgressConverted, {Value("file", name)})); },
+        Qt::QueuedConnection);
   };
   auto outcome = std::make_shared<audio::decoder::BatchOutcome>(audio::decoder::DecodeBatch(sources, folder, control));
   source_tags_.clear();
@@ -192,15 +194,15 @@ void TAudioBurnJob::Convert(const std::vector<std::string>& sources, const std::
 TAudioBurnJob::DiscVerdict TAudioBurnJob::ExamineDisc() {
   DiscVerdict verdict;
   if (!burner_.HasDevice()) {
-    verdict.refusal = 66;
+    verdict.refusal = lang::kTextLogInsertDisc;
     return verdict;
   }
   const std::uint8_t medium = burner_.GetMediumType();
   if (medium != audio::kMediumCdR && medium != audio::kMediumCdRw) {
     const bool no_disc = !burner_.TestUnitReady() && burner_.LastOutcome().asc() == 0x3A;
-    verdict.refusal = no_disc ? 66 : 53;
+    verdict.refusal = no_disc ? lang::kTextLogInsertDisc : lang::kTextLogWrongAudioMedium;
   } else if (!burner_.IsDiscWritable()) {
-    verdict.refusal = 51;
+    verdict.refusal = lang::kTextLogMediumNotWritable;
     verdict.erasable = burner_.IsDiscErasable();
   } else if (burner_.ReadTrackInformation(0xFF)) {
     verdict.capacity = burner_.LastTrackInformation().free_blocks * 2352.0;
@@ -209,10 +211,10 @@ TAudioBurnJob::DiscVerdict TAudioBurnJob::ExamineDisc() {
 }
 
 bool TAudioBurnJob::CheckDisc(const DiscVerdict& verdict) {
-  if (verdict.refusal == 0) return true;
-  host_.LogText(verdict.refusal);
-  if (verdict.erasable) host_.LogText(52);
-  Stop(host_.Text(11, verdict.refusal));
+  if (!verdict.refusal) return true;
+  host_.LogText(*verdict.refusal);
+  if (verdict.erasable) host_.LogText(lang::kTextLogMediumErasable);
+  Stop(host_.Text(*verdict.refusal));
   return false;
 }
 
@@ -238,22 +240,24 @@ bool TAudioBurnJob::ChooseWaveFolder(double seconds) {
     wave_folder_ = folder;
     return true;
   }
-  host_.LogText(37);
-  Stop(host_.Text(11, 37));
+  host_.LogText(lang::kTextLogNotEnoughWavSpace);
+  Stop(host_.Text(lang::kTextLogNotEnoughWavSpace));
   return false;
 }
 
 bool TAudioBurnJob::CheckCapacity(double seconds, double capacity) {
   const double needed = (seconds + 2) * kBytesPerSecond;
   if (capacity < 0 || needed <= capacity) return true;
-  const QStringList lines{host_.Text(11, 34), host_.Text(11, 35, TimeValues(needed / kBytesPerSecond)),
-                          host_.Text(11, 36, TimeValues(capacity / kBytesPerSecond))};
+  const QStringList lines{host_.Text(lang::kTextLogNotEnoughAudioSpace),
+                          host_.Text(lang::kTextLogAudioDuration, TimeValues(needed / kBytesPerSecond)),
+                          host_.Text(lang::kTextLogAudioFreeTime, TimeValues(capacity / kBytesPerSecond))};
   for (const QString& line : lines) host_.Log(line);
-  if (!host_.Ask(host_.Text(11, 34), lines.join(QLatin1Char('\n')) + host_.Text(11, 75))) {
+  if (!host_.Ask(host_.Text(lang::kTextLogNotEnoughAudioSpace),
+                 lines.join(QLatin1Char('\n')) + host_.Text(lang::kTextLogOverburnQuestion))) {
     Stop({});
     return false;
   }
-  host_.LogText(76);
+  host_.LogText(lang::kTextLogOverburnActive);
   return true;
 }
 
@@ -281,10 +285,11 @@ void TAudioBurnJob::ConversionDone(const audio::decoder::BatchOutcome& outcome) 
     const QFileInfo source(sources_.value(static_cast<int>(outcome.failed_index)));
     const QString extension = QLatin1Char('.') + source.suffix();
     const QString codec = QString::fromStdString(outcome.tracks.at(outcome.failed_index).result.codec);
-    host_.LogText(77, {Value("filename", source.fileName())});
-    host_.LogText(78, {Value("codecextension", extension)});
-    if (!codec.isEmpty()) host_.LogText(80, {Value("codecextension", extension), Value("codecname", codec)});
-    host_.LogText(42, {Value("error", QString::fromStdString(outcome.error))});
+    host_.LogText(lang::kTextLogAudioFileWarning, {Value("filename", source.fileName())});
+    host_.LogText(lang::kTextLogUnknownExtension, {Value("codecextension", extension)});
+    if (!codec.isEmpty())
+      host_.LogText(lang::kTextLogCodecNeeded, {Value("codecextension", extension), Value("codecname", codec)});
+    host_.LogText(lang::kTextLogError, {Value("error", QString::fromStdString(outcome.error))});
     Stop(QString::fromStdString(outcome.error));
     return;
   }
@@ -299,8 +304,8 @@ void TAudioBurnJob::BurnStep() {
   for (int i = 0; i < waves_.size(); ++i) {
     if (!burner_.AddFile(QFile::encodeName(waves_[i]).toStdString(), audio::kFileWave)) {
       const QString error = QString::fromStdString(burner_.Compilation().last_error());
-      host_.LogText(46);
-      host_.LogText(42, {Value("error", error)});
+      host_.LogText(lang::kTextLogAudioBurnRefused);
+      host_.LogText(lang::kTextLogError, {Value("error", error)});
       Stop(error);
       return;
     }
@@ -338,9 +343,9 @@ void TAudioBurnJob::BurnStep() {
   if (!started) {
     // Its end-of-job event said the same; the job ends once, here.
     const QString error = QString::fromStdString(burner_.LastError()).trimmed();
-    host_.LogText(46);
-    if (!error.isEmpty()) host_.LogText(42, {Value("error", error)});
-    Stop(error.isEmpty() ? host_.Text(11, 46) : error);
+    host_.LogText(lang::kTextLogAudioBurnRefused);
+    if (!error.isEmpty()) host_.LogText(lang::kTextLogError, {Value("error", error)});
+    Stop(error.isEmpty() ? host_.Text(lang::kTextLogAudioBurnRefused) : error);
     return;
   }
   state_ = State::kBurning;
@@ -348,8 +353,9 @@ void TAudioBurnJob::BurnStep() {
   progress.phase = TJobPhase::kAudioBurn;
   progress.maximum = static_cast<std::int64_t>(burner_.TotalBytes());
   host_.ShowProgress(progress);
-  host_.LogText(47);
-  host_.LogText(48, TimeValues(static_cast<double>(burner_.TotalBytes()) / kBytesPerSecond));
+  host_.LogText(lang::kTextLogAudioAddDone);
+  host_.LogText(lang::kTextLogAudioBurnDuration,
+                TimeValues(static_cast<double>(burner_.TotalBytes()) / kBytesPerSecond));
   // An Abort that came while the burn was starting (the termination signal's close).
   if (cancel_) burner_.Abort();
   if (done) JobDone(*done);
@@ -371,14 +377,14 @@ void TAudioBurnJob::JobDone(const QString& error) {
   state_ = State::kIdle;
   CleanWaves();
   if (!error.isEmpty()) {
-    host_.LogText(56, {Value("error", error)});
-    host_.SetStatus(host_.Text(10, 16));
+    host_.LogText(lang::kTextLogAudioBurnFailed, {Value("error", error)});
+    host_.SetStatus(host_.Text(lang::kTextTrayAudioBurnFailed));
     host_.Finished({TJobKind::kAudioBurn, TJobEnd::kFailed, error});
     return;
   }
-  host_.LogText(57);
+  host_.LogText(lang::kTextLogAudioBurnDone);
   host_.Count(TJobKind::kAudioBurn, 0);
-  host_.SetStatus(host_.Text(10, 15));
+  host_.SetStatus(host_.Text(lang::kTextTrayAudioBurnDone));
   const TEndChoices choices = host_.Choices();
   TJobOutcome outcome{TJobKind::kAudioBurn, TJobEnd::kDone};
   outcome.eject = choices.eject;

@@ -72,10 +72,10 @@ class TAudioBurnJob : public QObject {
   const QString& WaveFolder() const { return wave_folder_; }
 
  private:
-  // What the drive says of the disc: the log text of a refusal (0 when an
+  // What the drive says of the disc: the log text of a refusal (none when an
   // audio CD can be written), and the bytes of audio it takes (-1: unknown).
   struct DiscVerdict {
-    int refusal = 0;
+    std::optional<lang::TTextId> refusal;
     bool erasable = false;
     double capacity = -1;
   };

@@ -21,26 +21,28 @@ void TCompilationWriteJob::Guarded(const std::function<void()>& prepare) {
   try {
     prepare();
   } catch (const std::exception& e) {
-    host_.LogText(42, {QStringLiteral("<#error>=") + QString::fromUtf8(e.what()).toHtmlEscaped() + " NUMBER : 0"});
+    host_.LogText(lang::kTextLogError,
+                  {QStringLiteral("<#error>=") + QString::fromUtf8(e.what()).toHtmlEscaped() + " NUMBER : 0"});
     StopPreparation();
   }
 }
 
 void TCompilationWriteJob::StopPreparation() {
-  host_.SetStatus(host_.Text(10, 0));
+  host_.SetStatus(host_.Text(lang::kTextTrayReady));
   Stop();
 }
 
 bool TCompilationWriteJob::StopWhenEmpty() {
   if (!compilation_.Empty()) return false;
-  host_.LogText(5);
+  host_.LogText(lang::kTextLogNoFiles);
   Stop();
   return true;
 }
 
 bool TCompilationWriteJob::SessionsAccepted() {
   if (burner_.GetFreeBlocks() == 0 || burner_.GetSessionCount() == 0 || drive_.ImportedSession() != 0) return true;
-  return host_.Confirm(config::kConfirmSessionsFound, host_.Text(17, 22), host_.Text(17, 23));
+  return host_.Confirm(config::kConfirmSessionsFound, host_.Text(lang::kTextConfirmSessionsFoundCaption),
+                       host_.Text(lang::kTextConfirmSessionsFound));
 }
 
 void TCompilationWriteJob::BeginImage(const TProgressStart& progress) {
@@ -79,12 +81,12 @@ bool TCompilationWriteJob::HandOver() {
     return false;
   }
   if (!AcceptLeftOutFiles()) {
-    host_.LogText(116);
+    host_.LogText(lang::kTextLogCancelledBeforeWriting);
     StopPreparation();
     return false;
   }
   if (burner_.GetDirCount() <= 1 && burner_.GetFileCount() == 0) {
-    host_.LogText(5);
+    host_.LogText(lang::kTextLogNoFiles);
     StopPreparation();
     return false;
   }
@@ -114,19 +116,19 @@ void TCompilationWriteJob::Walk(const TQueueNode* node, data::TDirEntry* dir) {
 bool TCompilationWriteJob::AcceptLeftOutFiles() {
   if (left_out_.Empty()) return true;
   for (const QString& line : left_out_.LogLines(host_)) host_.Log(line);
-  return host_.Ask(host_.Text(0, 0), left_out_.Question(host_));
+  return host_.Ask(host_.Text(lang::kTextProgramName), left_out_.Question(host_));
 }
 
 bool TCompilationWriteJob::LayOut(bool import_session) {
   burner_.SetVolumeID(VolumeLabelOf(settings_, compilation_.FileCount, compilation_.FolderCount).toStdString());
-  host_.LogText(7);
+  host_.LogText(lang::kTextLogPrepare);
   if (import_session && drive_.ImportedSession() > 0) {
     burner_.ImportSession(static_cast<uint8_t>(drive_.ImportedSession() & 0xFF));
     for (const std::string& note : burner_.LastImportNotes()) host_.Log(QString::fromStdString(note).toHtmlEscaped());
     // A damaged previous session imports nothing; burning on would leave its files out of the
     // new session, so the burn stops before anything is written.
     if (burner_.LastImportOutcome() == data::ImportOutcome::Damaged) {
-      host_.LogText(109);
+      host_.LogText(lang::kTextLogSessionDamaged);
       StopPreparation();
       return false;
     }

@@ -9,7 +9,8 @@
 namespace qvr::app {
 
 namespace {
-constexpr TWriteTexts kTexts{17, 6, 18, 5, 113};
+constexpr TWriteTexts kTexts{lang::kTextLogDataBurnFailed, lang::kTextTrayDataBurnFailed, lang::kTextLogDataBurnDone,
+                             lang::kTextTrayDataBurnDone, lang::kTextLogDataBurnLeftOut};
 }
 
 TDataBurnJob::TDataBurnJob(TJobHost& host, TDataDrive& drive, TCompilation& compilation, QObject* parent)
@@ -25,7 +26,7 @@ void TDataBurnJob::Start(const TDataJobSettings& settings) {
 
 void TDataBurnJob::Prepare() {
   if (!drive_.DiscPresent()) {
-    host_.Tell(host_.Text(11, 66));
+    host_.Tell(host_.Text(lang::kTextLogInsertDisc));
     Stop();
     return;
   }
@@ -40,7 +41,7 @@ void TDataBurnJob::Prepare() {
   progress.verify = settings_.verify_after;
   progress.verify_enabled = true;
   BeginImage(progress);
-  host_.LogText(6, {QStringLiteral("<#filesdirectories>=") + QString::number(Entries())});
+  host_.LogText(lang::kTextLogAddingEntries, {QStringLiteral("<#filesdirectories>=") + QString::number(Entries())});
   if (!HandOver() || !LayOut(true)) return;
   if (burner_.GetFreeBlocks() < burner_.GetImageSectors() && !AskOverburn()) {
     ReleaseTheDrive();
@@ -59,23 +60,29 @@ bool TDataBurnJob::Confirmed() {
   const uint64_t bytes = compilation_.TotalFileSize();
   QStringList values = SizeReplacements(bytes);
   values << "<#filesdirectories>=" + QString::number(Entries());
-  if (!host_.Confirm(config::kConfirmBurnData, host_.Text(17, 4), host_.Text(17, 5, values))) return false;
+  if (!host_.Confirm(config::kConfirmBurnData, host_.Text(lang::kTextConfirmBurnDataCaption),
+                     host_.Text(lang::kTextConfirmBurnData, values)))
+    return false;
   if (!burner_.IsUnitReady()) burner_.LoadMedium(false);
   if (!SessionsAccepted()) return false;
   return !settings_.close_disc ||
-         host_.Confirm(config::kConfirmCloseDisc, host_.Text(17, 18), host_.Text(17, 19));
+         host_.Confirm(config::kConfirmCloseDisc, host_.Text(lang::kTextConfirmCloseDiscCaption),
+                       host_.Text(lang::kTextConfirmCloseDisc));
 }
 
 bool TDataBurnJob::AskOverburn() {
-  host_.LogText(23);
-  if (burner_.IsErasable()) host_.LogText(52);
-  const QString files = host_.Text(11, 24, {"<#size>=" + MebibyteText(burner_.GetImageSectors() / 512.0)});
-  const QString free = host_.Text(11, 25, {"<#size>=" + MebibyteText(burner_.GetFreeBlocks() * 2048.0 / 1048576.0)});
+  host_.LogText(lang::kTextLogNotEnoughSpace);
+  if (burner_.IsErasable()) host_.LogText(lang::kTextLogMediumErasable);
+  const QString files =
+      host_.Text(lang::kTextLogFilesSpace, {"<#size>=" + MebibyteText(burner_.GetImageSectors() / 512.0)});
+  const QString free =
+      host_.Text(lang::kTextLogFreeSpace, {"<#size>=" + MebibyteText(burner_.GetFreeBlocks() * 2048.0 / 1048576.0)});
   host_.Log(files);
   host_.Log(free);
-  const QString question = host_.Text(11, 23) + "\r" + files + "\r" + free + host_.Text(11, 75);
-  if (!host_.Ask(host_.Text(0, 0), question)) return false;
-  host_.LogText(76);
+  const QString question = host_.Text(lang::kTextLogNotEnoughSpace) + "\r" + files + "\r" + free +
+                           host_.Text(lang::kTextLogOverburnQuestion);
+  if (!host_.Ask(host_.Text(lang::kTextProgramName), question)) return false;
+  host_.LogText(lang::kTextLogOverburnActive);
   return true;
 }
 
@@ -85,11 +92,12 @@ void TDataBurnJob::StartBurn() {
   burner_.DigestWhileWriting = host_.ProgressShown() && host_.Choices().verify;
   const QString size = MebibyteText(burner_.GetImageSectors() / 512.0);
   host_.ServeEvents();
-  host_.LogText(8);
+  host_.LogText(lang::kTextLogAddDone);
   host_.UpdateProgress(0, burner_.GetImageSectors());
-  host_.LogText(9, {QStringLiteral("<#size>=") + size});
-  host_.LogText(10, {QStringLiteral("<#device>=") + settings_.drive_name.toHtmlEscaped()});
-  host_.LogText(26, {QStringLiteral("<#medium>=") + drive_.MediumName(), QStringLiteral("<#speed>=") + drive_.SpeedText()});
+  host_.LogText(lang::kTextLogDataBurnSize, {QStringLiteral("<#size>=") + size});
+  host_.LogText(lang::kTextLogDataBurnDevice, {QStringLiteral("<#device>=") + settings_.drive_name.toHtmlEscaped()});
+  host_.LogText(lang::kTextLogDataBurnMedium,
+                {QStringLiteral("<#medium>=") + drive_.MediumName(), QStringLiteral("<#speed>=") + drive_.SpeedText()});
   // The largest file of the tree, for what a disc of an interrupted job probably holds.
   QString largest;
   qint64 largest_bytes = 0;
@@ -102,8 +110,8 @@ void TDataBurnJob::StartBurn() {
   QString refusal;
   if (StartWriting([this] { return burner_.BurnImageTree(); }, &refusal)) return;
   host_.ServeEvents();
-  host_.LogText(45);
-  if (!refusal.isEmpty()) host_.LogText(42, {QStringLiteral("<#error>=") + refusal.toHtmlEscaped()});
+  host_.LogText(lang::kTextLogDataBurnRefused);
+  if (!refusal.isEmpty()) host_.LogText(lang::kTextLogError, {QStringLiteral("<#error>=") + refusal.toHtmlEscaped()});
   ReleaseTheDrive();
 }
 

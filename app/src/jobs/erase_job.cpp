@@ -25,20 +25,23 @@ void TEraseJob::Stop() { host_.Finished({TJobKind::kErase, TJobEnd::kStopped}); 
 
 bool TEraseJob::Erasable() {
   if (burner_.IsErasable() || burner_.GetMediaType() == kMediumDvdRam) return true;
-  host_.LogText(11);
+  host_.LogText(lang::kTextLogNotErasable);
   return false;
 }
 
 void TEraseJob::Start(const TDataJobSettings& settings) {
   settings_ = settings;
   if (!drive_.DiscPresent()) {
-    host_.Tell(host_.Text(11, 66));
+    host_.Tell(host_.Text(lang::kTextLogInsertDisc));
     Stop();
     return;
   }
   const bool quick = settings_.quick_erase;
-  const bool go = Erasable() && (quick ? host_.Confirm(config::kConfirmQuickErase, host_.Text(17, 8), host_.Text(17, 9))
-                                       : host_.Confirm(config::kConfirmNormalErase, host_.Text(17, 10), host_.Text(17, 11)));
+  const bool go = Erasable() &&
+                  (quick ? host_.Confirm(config::kConfirmQuickErase, host_.Text(lang::kTextConfirmQuickEraseCaption),
+                                         host_.Text(lang::kTextConfirmQuickErase))
+                         : host_.Confirm(config::kConfirmNormalErase, host_.Text(lang::kTextConfirmNormalEraseCaption),
+                                         host_.Text(lang::kTextConfirmNormalErase)));
   if (!go || !StartErase(quick)) Stop();
 }
 
@@ -51,9 +54,9 @@ bool TEraseJob::StartErase(bool quick) {
   burner_.OnEraseDone = [this](const void*, uint8_t, bool failed) { EraseDone(failed); };
   if (!burner_.EraseDisc(quick)) {
     drive_.Release();
-    host_.LogText(quick ? 43 : 44);
+    host_.LogText(quick ? lang::kTextLogQuickEraseRefused : lang::kTextLogNormalEraseRefused);
     const QString error = QString::fromStdString(burner_.GetErrorText()).trimmed();
-    if (!error.isEmpty()) host_.LogText(42, {"<#error>=" + error.toHtmlEscaped()});
+    if (!error.isEmpty()) host_.LogText(lang::kTextLogError, {"<#error>=" + error.toHtmlEscaped()});
     return false;
   }
   drive_.JobRecord().Begin(drive_.NewJobRecord(QStringLiteral("erase"), settings_));
@@ -63,8 +66,8 @@ bool TEraseJob::StartErase(bool quick) {
   progress.eject = settings_.eject_after;
   progress.quick_erase = quick;
   host_.ShowProgress(progress);
-  host_.LogText(quick ? 12 : 13);
-  host_.LogText(58, lines);
+  host_.LogText(quick ? lang::kTextLogQuickErase : lang::kTextLogNormalErase);
+  host_.LogText(lang::kTextLogErasing, lines);
   return true;
 }
 
@@ -79,12 +82,12 @@ void TEraseJob::TimerEraseDoneTimer() {
   const QString error = QString::fromStdString(burner_.GetErrorText());
   const TEndChoices choices = host_.Choices();
   if (erase_failed_) {
-    host_.LogText(14, {"<#error>=" + error.toHtmlEscaped()});
-    host_.SetStatus(host_.Text(10, 3));
+    host_.LogText(lang::kTextLogEraseFailed, {"<#error>=" + error.toHtmlEscaped()});
+    host_.SetStatus(host_.Text(lang::kTextTrayEraseFailed));
   } else {
     host_.Count(TJobKind::kErase, burner_.GetMediaType());
-    host_.LogText(15);
-    host_.SetStatus(host_.Text(10, 2));
+    host_.LogText(lang::kTextLogEraseDone);
+    host_.SetStatus(host_.Text(lang::kTextTrayEraseDone));
   }
   TJobOutcome outcome{TJobKind::kErase, erase_failed_ ? TJobEnd::kFailed : TJobEnd::kDone, error};
   outcome.eject = choices.eject;

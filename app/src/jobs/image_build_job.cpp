@@ -9,7 +9,9 @@
 namespace qvr::app {
 
 namespace {
-constexpr TWriteTexts kTexts{89, 19, 90, 18, 114};
+constexpr TWriteTexts kTexts{lang::kTextLogImageBuildFailed, lang::kTextTrayImageBuildFailed,
+                             lang::kTextLogImageBuildDone, lang::kTextTrayImageBuildDone,
+                             lang::kTextLogImageBuildLeftOut};
 }
 
 TImageBuildJob::TImageBuildJob(TJobHost& host, TDataDrive& drive, TCompilation& compilation, QObject* parent)
@@ -34,22 +36,22 @@ void TImageBuildJob::Prepare() {
   progress.eject_enabled = false;
   progress.verify = settings_.verify_after;
   BeginImage(progress);
-  host_.LogText(64, {QStringLiteral("<#file>=") + file.toHtmlEscaped()});
-  host_.LogText(6, {QStringLiteral("<#filesdirectories>=") + QString::number(Entries())});
+  host_.LogText(lang::kTextLogImageBuildFile, {QStringLiteral("<#file>=") + file.toHtmlEscaped()});
+  host_.LogText(lang::kTextLogAddingEntries, {QStringLiteral("<#filesdirectories>=") + QString::number(Entries())});
   if (!HandOver() || !LayOut(false)) return;
   host_.SetBusy(false);
   StartBuild(file);
 }
 
 QString TImageBuildJob::ChooseFile() {
-  const QString file = host_.FileName(host_.Text(1, 6), true).trimmed();
+  const QString file = host_.FileName(host_.Text(lang::kTextSaveImageTitle), true).trimmed();
   if (file.isEmpty()) {
     Stop();
     return {};
   }
   // The old file goes only once the user has chosen to replace it; a failed build removes its own file.
   if (QFileInfo::exists(file) && !QFile::remove(file)) {
-    host_.LogText(42, {QStringLiteral("<#error>=") + file.toHtmlEscaped()});
+    host_.LogText(lang::kTextLogError, {QStringLiteral("<#error>=") + file.toHtmlEscaped()});
     Stop();
     return {};
   }
@@ -58,17 +60,17 @@ QString TImageBuildJob::ChooseFile() {
 
 void TImageBuildJob::StartBuild(const QString& file) {
   const QString size = MebibyteText(burner_.GetImageSectors() / 512.0);
-  host_.LogText(8);
+  host_.LogText(lang::kTextLogAddDone);
   const std::string path = QFile::encodeName(file).toStdString();
   QString refusal;
   const bool started = StartWriting([this, &path] { return burner_.SaveImageFile(path); }, &refusal);
   host_.ServeEvents();
   host_.UpdateProgress(0, burner_.GetImageSectors());
   if (started) {
-    host_.LogText(86, {QStringLiteral("<#size>=") + size});
+    host_.LogText(lang::kTextLogImageBuildSize, {QStringLiteral("<#size>=") + size});
   } else if (!refusal.isEmpty()) {
     // The display stays open for the user; the engine's end of the job follows.
-    host_.LogText(42, {QStringLiteral("<#error>=") + refusal.toHtmlEscaped()});
+    host_.LogText(lang::kTextLogError, {QStringLiteral("<#error>=") + refusal.toHtmlEscaped()});
   }
 }
 

@@ -9,7 +9,8 @@
 namespace qvr::app {
 
 namespace {
-constexpr TWriteTexts kTexts{91, 22, 92, 21, 0};
+constexpr TWriteTexts kTexts{lang::kTextLogImageBurnFailed, lang::kTextTrayImageBurnFailed, lang::kTextLogImageBurnDone,
+                             lang::kTextTrayImageBurnDone, std::nullopt};
 }
 
 TImageBurnJob::TImageBurnJob(TJobHost& host, TDataDrive& drive, QObject* parent)
@@ -29,7 +30,7 @@ void TImageBurnJob::Start(const TDataJobSettings& settings, QString file) {
   progress.verify = settings_.verify_after;
   progress.image_path = file;
   host_.ShowProgress(progress);
-  host_.LogText(63, {QStringLiteral("<#file>=") + file.toHtmlEscaped()});
+  host_.LogText(lang::kTextLogImageBurnFile, {QStringLiteral("<#file>=") + file.toHtmlEscaped()});
   host_.ServeEvents();
   if (!burner_.IsUnitReady()) burner_.LoadMedium(false);
   host_.ServeEvents();
@@ -38,14 +39,14 @@ void TImageBurnJob::Start(const TDataJobSettings& settings, QString file) {
 
 QString TImageBurnJob::ChooseFile(QString file) {
   if (!drive_.DiscPresent()) {
-    host_.Tell(host_.Text(11, 66));
+    host_.Tell(host_.Text(lang::kTextLogInsertDisc));
     file.clear();
   } else if (file.isEmpty()) {
-    file = host_.FileName(host_.Text(1, 5), false);
+    file = host_.FileName(host_.Text(lang::kTextOpenImageTitle), false);
   }
   if (!file.isEmpty() && !QFileInfo(file).isFile()) file.clear();
-  if (!file.isEmpty() && !host_.Confirm(config::kConfirmBurnIsoImage, host_.Text(17, 20),
-                                        host_.Text(17, 21, {QStringLiteral("<#file>=") + file})))
+  if (!file.isEmpty() && !host_.Confirm(config::kConfirmBurnIsoImage, host_.Text(lang::kTextConfirmBurnImageCaption),
+                                        host_.Text(lang::kTextConfirmBurnImage, {QStringLiteral("<#file>=") + file})))
     file.clear();
   if (file.isEmpty()) Stop();
   return file;
@@ -62,14 +63,16 @@ void TImageBurnJob::StartBurn(const QString& file) {
   if (StartWriting([this, &path] { return burner_.BurnImageFile(path); }, &refusal)) {
     host_.ServeEvents();
     host_.UpdateProgress(0, burner_.GetImageSectors());
-    host_.LogText(87, {QStringLiteral("<#size>=") + MebibyteText(burner_.GetImageSectors() / 512.0)});
-    host_.LogText(95, {QStringLiteral("<#device>=") + settings_.drive_name.toHtmlEscaped()});
-    host_.LogText(93, {QStringLiteral("<#medium>=") + drive_.MediumName(), QStringLiteral("<#speed>=") + drive_.SpeedText()});
+    host_.LogText(lang::kTextLogImageBurnSize,
+                  {QStringLiteral("<#size>=") + MebibyteText(burner_.GetImageSectors() / 512.0)});
+    host_.LogText(lang::kTextLogImageBurnDevice, {QStringLiteral("<#device>=") + settings_.drive_name.toHtmlEscaped()});
+    host_.LogText(lang::kTextLogImageBurnMedium, {QStringLiteral("<#medium>=") + drive_.MediumName(),
+                                                  QStringLiteral("<#speed>=") + drive_.SpeedText()});
     return;
   }
   host_.ServeEvents();
-  host_.LogText(94);
-  if (!refusal.isEmpty()) host_.LogText(42, {QStringLiteral("<#error>=") + refusal.toHtmlEscaped()});
+  host_.LogText(lang::kTextLogImageBurnRefused);
+  if (!refusal.isEmpty()) host_.LogText(lang::kTextLogError, {QStringLiteral("<#error>=") + refusal.toHtmlEscaped()});
   ReleaseTheDrive();
 }
 

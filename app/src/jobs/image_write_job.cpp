@@ -108,16 +108,16 @@ void TImageWriteJob::TimerWriteDoneTimer() {
 
 void TImageWriteJob::FinishFailed() {
   ReleaseTheDrive();
-  const QString line = host_.Text(11, texts_.failed_log, {QStringLiteral("<#error>=") + write_error_});
+  const QString line = host_.Text(texts_.failed_log, {QStringLiteral("<#error>=") + write_error_});
   host_.LogText(texts_.failed_log, {QStringLiteral("<#error>=") + write_error_.toHtmlEscaped()});
   // What happened and what to do, with the drive's own report beside it.
   if (!write_sentence_.isEmpty()) {
     host_.Log(QStringLiteral("<b>%1</b>").arg(write_sentence_.toHtmlEscaped()));
-    host_.LogText(117, {QStringLiteral("<#error>=") + write_error_.trimmed().toHtmlEscaped(),
-                        QStringLiteral("<#sense>=") + write_sense_.toHtmlEscaped()});
+    host_.LogText(lang::kTextLogDriveReport, {QStringLiteral("<#error>=") + write_error_.trimmed().toHtmlEscaped(),
+                                              QStringLiteral("<#sense>=") + write_sense_.toHtmlEscaped()});
   }
   if (burner_.LastWriteComplete()) LogLeftOutAtEnd();  // the disc was finished without them
-  host_.SetStatus(host_.Text(10, texts_.failed_status));
+  host_.SetStatus(host_.Text(texts_.failed_status));
   TJobOutcome outcome{kind_, TJobEnd::kFailed, write_error_};
   // The progress display stays with the result until the user has read it.
   outcome.display = write_sentence_.isEmpty() ? line : line + "\n\n" + write_sentence_;
@@ -127,9 +127,9 @@ void TImageWriteJob::FinishFailed() {
 void TImageWriteJob::Written(const TEndChoices& choices) { FinishWritten(choices); }
 
 void TImageWriteJob::LogWritten() {
-  if (left_out_.Empty() || texts_.left_out_summary == 0) {
+  if (left_out_.Empty() || !texts_.left_out_summary) {
     host_.LogText(texts_.done_log);
-    host_.SetStatus(host_.Text(10, texts_.done_status));
+    host_.SetStatus(host_.Text(texts_.done_status));
   } else {
     // Never a plain success for a disc that misses files.
     LogLeftOutAtEnd();
@@ -145,12 +145,12 @@ void TImageWriteJob::FinishWritten(const TEndChoices& choices) {
 }
 
 void TImageWriteJob::LogLeftOutAtEnd() {
-  if (left_out_.Empty() || texts_.left_out_summary == 0) return;
+  if (left_out_.Empty() || !texts_.left_out_summary) return;
   const QString count = QStringLiteral("<#files>=%1").arg(left_out_.Count());
-  const QString summary = host_.Text(11, texts_.left_out_summary, {count});
+  const QString summary = host_.Text(*texts_.left_out_summary, {count});
   host_.Log(summary);
   for (const TLeftOutFile& file : left_out_.Files())
-    host_.LogText(115, {QStringLiteral("<#filename>=") + file.Path.toHtmlEscaped()});
+    host_.LogText(lang::kTextLogNotWritten, {QStringLiteral("<#filename>=") + file.Path.toHtmlEscaped()});
   host_.SetStatus(summary);
 }
 

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "jobs/data_job_settings.h"
 #include "jobs/job_host.h"
@@ -24,11 +25,11 @@ namespace qvr::app {
 class TDataDrive;
 
 // The log and status texts of one kind of write: failed, done, and the
-// summary of the files left out (0: the kind leaves none out).
+// summary of the files left out (none: the kind leaves none out).
 struct TWriteTexts {
-  int failed_log, failed_status;
-  int done_log, done_status;
-  int left_out_summary;
+  lang::TTextId failed_log, failed_status;
+  lang::TTextId done_log, done_status;
+  std::optional<lang::TTextId> left_out_summary;
 };
 
 class TImageWriteJob : public QObject {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "config/settings.h"
+#include "language/text_ids.h"
 
 namespace qvr::app {
 
@@ -58,10 +59,10 @@ class TJobHost {
 
   // ---- Texts and the log ----
   // A language text with its placeholders filled ("<#name>=value" pairs).
-  virtual QString Text(int section, int key, const QStringList& values = {}) = 0;
+  virtual QString Text(lang::TTextId id, const QStringList& values = {}) = 0;
   virtual void Log(const QString& line) = 0;
-  // A line of the job log texts (section 11).
-  void LogText(int key, const QStringList& values = {}) { Log(Text(11, key, values)); }
+  // A language text as a line of the log.
+  void LogText(lang::TTextId id, const QStringList& values = {}) { Log(Text(id, values)); }
   // The program's status line.
   virtual void SetStatus(const QString& text) = 0;
 

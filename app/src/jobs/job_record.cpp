@@ -9,6 +9,7 @@
 
 #include "compilation/size_text.h"
 #include "language/language.h"
+#include "language/text_ids.h"
 
 namespace qvr::app {
 
@@ -103,16 +104,22 @@ void TJobRecorder::Forget() {
 }
 
 QString InterruptedJobText(const lang::TLanguage& texts, const TJobRecord& r) {
-  static const QHash<QString, int> kKinds = {{"data", 119}, {"image", 120}, {"audio", 121}, {"erase", 122}};
-  const QString kind = texts.GetLangText(11, kKinds.value(r.Kind, 119));
+  static const QHash<QString, lang::TTextId> kKinds = {{"data", lang::kTextLogJobDataBurn},
+                                                       {"image", lang::kTextLogJobImageBurn},
+                                                       {"audio", lang::kTextLogJobAudioBurn},
+                                                       {"erase", lang::kTextLogJobErase}};
+  const QString kind = lang::Text(texts, kKinds.value(r.Kind, lang::kTextLogJobDataBurn));
   const QString started = QLocale().toString(r.Started, QLocale::ShortFormat);
-  QString text = texts.GetLangTextReplace(
-      11, 118, {"<#job>=" + kind, "<#time>=" + started, "<#device>=" + r.Drive, "<#medium>=" + r.Medium});
-  if (r.Kind == QLatin1String("erase")) return text + "\n\n" + texts.GetLangText(11, 125);
-  text += "\n\n" + texts.GetLangTextReplace(11, 123, {"<#written>=" + Size(r.WrittenBytes), "<#total>=" + Size(r.TotalBytes)});
+  QString text =
+      lang::TextReplace(texts, lang::kTextLogJobInterrupted,
+                        {"<#job>=" + kind, "<#time>=" + started, "<#device>=" + r.Drive, "<#medium>=" + r.Medium});
+  if (r.Kind == QLatin1String("erase")) return text + "\n\n" + lang::Text(texts, lang::kTextLogEraseAgain);
+  text += "\n\n" + lang::TextReplace(texts, lang::kTextLogJobWrittenPart,
+                                     {"<#written>=" + Size(r.WrittenBytes), "<#total>=" + Size(r.TotalBytes)});
   if (!r.LargestFile.isEmpty() && r.LargestFileBytes > 0)
-    text += "\n" + texts.GetLangTextReplace(11, 124, {"<#filename>=" + r.LargestFile, "<#size>=" + Size(r.LargestFileBytes)});
-  return text + "\n\n" + texts.GetLangText(11, 126);
+    text += "\n" + lang::TextReplace(texts, lang::kTextLogJobLargestFile,
+                                     {"<#filename>=" + r.LargestFile, "<#size>=" + Size(r.LargestFileBytes)});
+  return text + "\n\n" + lang::Text(texts, lang::kTextLogShowDiscInfoQuestion);
 }
 
 }  // namespace qvr::app

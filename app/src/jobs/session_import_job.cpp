@@ -11,13 +11,13 @@ TSessionImportJob::TSessionImportJob(TJobHost& host, TDataDrive& drive, QObject*
 
 void TSessionImportJob::Start() {
   if (drive_.Burner().GetSessionCount() < 1) {
-    host_.Tell(host_.Text(11, 100));
+    host_.Tell(host_.Text(lang::kTextLogNoSessions));
     host_.Finished({TJobKind::kSessionImport, TJobEnd::kStopped});
     return;
   }
   const int session = host_.ChooseSession();
   if (session > 0) {
-    host_.Log(host_.Text(23, 22, {"<#session_number>=" + QString::number(session)}));
+    host_.Log(host_.Text(lang::kTextSessionsImportLog, {"<#session_number>=" + QString::number(session)}));
     drive_.SetImportedSession(session);
   }
   host_.Finished({TJobKind::kSessionImport, session > 0 ? TJobEnd::kDone : TJobEnd::kStopped});

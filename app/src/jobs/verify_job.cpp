@@ -16,7 +16,7 @@ void TVerifyJob::Start(int files, int folders) {
   TProgressStart progress;
   progress.phase = TJobPhase::kVerify;
   host_.ShowProgress(progress);
-  host_.LogText(30, counts_);
+  host_.LogText(lang::kTextLogVerifyCounts, counts_);
   burner_.OnVerifyDone = [this](const void*, uint8_t, int32_t file, bool failed) { VerifyDone(file, failed); };
   // Nothing started: the job ends as a failed verification would, without waiting for an event.
   if (!burner_.VerifyDisc(1, true)) VerifyDone(-1, true);
@@ -26,15 +26,16 @@ void TVerifyJob::VerifyDone(int32_t file, bool failed) {
   if (file >= 0) {
     if (failed) {
       const QString name = QString::fromStdU16String(burner_.GetFileName(file)).toHtmlEscaped();
-      host_.LogText(27, {QStringLiteral("<#filename>=") + name, QStringLiteral("<#mediumfilename>=") + name});
+      host_.LogText(lang::kTextLogVerifyMismatch,
+                    {QStringLiteral("<#filename>=") + name, QStringLiteral("<#mediumfilename>=") + name});
     }
     return;
   }
   const TEndChoices choices = host_.Choices();
   const bool aborted = burner_.GetLastErrorCode() == data::OperationAborted;
   if (!aborted) {
-    host_.SetStatus(host_.Text(10, failed ? 10 : 9));
-    host_.LogText(failed ? 29 : 28, counts_);
+    host_.SetStatus(host_.Text(failed ? lang::kTextTrayVerifyFailed : lang::kTextTrayVerifyDone));
+    host_.LogText(failed ? lang::kTextLogVerifyFailed : lang::kTextLogVerifyDone, counts_);
   }
   drive_.Release();
   TJobOutcome outcome{TJobKind::kVerify, failed || aborted ? TJobEnd::kFailed : TJobEnd::kDone};

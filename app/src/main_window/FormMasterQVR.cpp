@@ -23,6 +23,8 @@
 #include "file_type_registration.h"
 #include "qvr/platform/program_folder.h"
 
+using namespace qvr::lang;
+
 TFormMasterQVR* FormMasterQVR = nullptr;
 
 using namespace qvr;
@@ -67,14 +69,15 @@ void TFormMasterQVR::FormCreate() {
   LoadConfiguration();
   SetLanguage(QString::fromStdString(Config.LanguageName), false);
   // The Cancel button of long additions carries a language text, so it comes once the language is set.
-  AddCancelPanel = new qvr::app::TAddCancelPanel(GetLangText(17, 2), [this] { Queue.CancelAdding(); }, statusBar());
+  AddCancelPanel = new qvr::app::TAddCancelPanel(
+      GetLangText(kTextConfirmCancel), [this] { Queue.CancelAdding(); }, statusBar());
   statusBar()->addPermanentWidget(AddCancelPanel);
 
   InitDataBurner();
   InitAudioBurner();
   ReportMissingLibraries();
 
-  SetStatusText(GetLangText(10, 0));
+  SetStatusText(GetLangText(kTextTrayReady));
 
   if (FirstRun) RunFirstStartQuestions();
 
@@ -98,7 +101,7 @@ void TFormMasterQVR::FormCreate() {
 }
 
 void TFormMasterQVR::UpdateCaption(const QString& extra) {
-  QString title = GetLangText(0, 0);
+  QString title = GetLangText(kTextProgramName);
   const QString drive = QString::fromStdString(Config.DriveName).trimmed();
   if (drive.isEmpty()) {
     title += QStringLiteral(" - DRIVE NOT FOUND");
@@ -111,7 +114,7 @@ void TFormMasterQVR::UpdateCaption(const QString& extra) {
 
 void TFormMasterQVR::RunFirstStartQuestions() {
   InstallTranslationsAndChooseLanguage();
-  Config.AutoUpdate = Questions->AskYesNo(GetLangText(0, 0), GetLangText(1, 8));
+  Config.AutoUpdate = Questions->AskYesNo(GetLangText(kTextProgramName), GetLangText(kTextAutoUpdateQuestion));
   app::RegisterFileType(QCoreApplication::applicationFilePath());
 }
 
@@ -133,7 +136,7 @@ void TFormMasterQVR::hideEvent(QHideEvent* event) {
 void TFormMasterQVR::AskDonationQuestion() {
   if (Config.DonationAsked || Config.DataBurnCount + Config.AudioBurnCount <= 4) return;
   Config.DonationAsked = true;
-  if (Questions->AskYesNo(GetLangText(0, 0), GetLangText(0, 2))) {
+  if (Questions->AskYesNo(GetLangText(kTextProgramName), GetLangText(kTextDonationQuestion))) {
     OpenDonationPage();
     QTimer::singleShot(0, this, &QWidget::showMinimized);
   }

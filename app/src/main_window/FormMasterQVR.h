@@ -37,6 +37,7 @@
 #include "config/config_table.h"
 #include "config/settings.h"
 #include "language/language.h"
+#include "language/text_ids.h"
 #include "startup_questions.h"
 #include "work_folders.h"
 
@@ -103,6 +104,10 @@ class TFormMasterQVR : public QMainWindow {
   QString GetLangText(const QString& section, const QString& key) const { return Language.GetLangText(section, key); }
   QString GetLangTextReplace(int section, int key, const QStringList& replacements) const {
     return Language.GetLangTextReplace(section, key, replacements);
+  }
+  QString GetLangText(qvr::lang::TTextId id) const { return qvr::lang::Text(Language, id); }
+  QString GetLangTextReplace(qvr::lang::TTextId id, const QStringList& replacements) const {
+    return qvr::lang::TextReplace(Language, id, replacements);
   }
   // Makes a language current; `save` writes the configuration as well.
   void SetLanguage(const QString& name, bool save);

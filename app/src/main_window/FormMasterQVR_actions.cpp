@@ -2,11 +2,11 @@
 // the language texts, and which actions are enabled (UpdateActions).
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
-#include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -16,12 +16,16 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
+#include <array>
+#include <utility>
 
 #include "main_window/FormMasterQVR.h"
 #include "main_window/window_dialogs.h"
 #include "action_table.h"
 #include "compilation/queue_model.h"
 #include "program_version.h"
+
+using namespace qvr::lang;
 
 using namespace qvr::app;
 
@@ -49,47 +53,58 @@ QIcon ActionIcon(const char* name, QStyle* style) {
   return square;
 }
 
+// The menus of the menu bar by object name.
+const std::array<std::pair<const char*, const TMenuSpec*>, 6>& MainMenus() {
+  static const std::array<std::pair<const char*, const TMenuSpec*>, 6> menus = {{{"MenuFile", &FileMenu()},
+                                                                                 {"MenuEdit", &EditMenu()},
+                                                                                 {"MenuRecorder", &RecorderMenu()},
+                                                                                 {"MenuTools", &ToolsMenu()},
+                                                                                 {"MenuView", &ViewMenu()},
+                                                                                 {"MenuHelp", &HelpMenu()}}};
+  return menus;
+}
+
 }  // namespace
 
 void TFormMasterQVR::CreateActions() {
   const QHash<QString, std::function<void()>> handlers = {
-      {QStringLiteral("ActionNewProject"), [this] { ActionNewProjectExecute(); }},
-      {QStringLiteral("ActionLoadProject"), [this] { ActionLoadProjectExecute(); }},
-      {QStringLiteral("ActionSaveProject"), [this] { ActionSaveProjectExecute(); }},
-      {QStringLiteral("ActionPrint"), [this] { ActionPrintExecute(); }},
-      {QStringLiteral("ActionShowDrop"), [this] { ActionShowDropExecute(); }},
-      {QStringLiteral("ActionExitQVR"), [this] { close(); }},
-      {QStringLiteral("ActionAddFilesDirs"), [this] { ActionAddFilesDirsExecute(); }},
-      {QStringLiteral("ActionPaste"), [this] { ActionPasteExecute(); }},
-      {QStringLiteral("ActionDeleteSelected"), [this] { ActionDeleteSelectedExecute(); }},
-      {QStringLiteral("ActionDeleteAll"), [this] { ActionDeleteAllExecute(); }},
-      {QStringLiteral("ActionRename"), [this] { ActionRenameExecute(); }},
-      {QStringLiteral("ActionNewFolder"), [this] { ActionNewFolderExecute(); }},
-      {QStringLiteral("ActionSelectAll"), [this] { ActionSelectAllExecute(); }},
-      {QStringLiteral("ActionCollapseAll"), [this] { ActionCollapseAllExecute(); }},
-      {QStringLiteral("ActionExpandAll"), [this] { ActionExpandAllExecute(); }},
-      {QStringLiteral("ActionProperties"), [this] { ActionPropertiesExecute(); }},
-      {QStringLiteral("ActionBurn"), [this] { ActionBurnExecute(); }},
-      {QStringLiteral("ActionBurnAudio"), [this] { ActionBurnAudioExecute(); }},
-      {QStringLiteral("ActionBurnISO"), [this] { ActionBurnISOExecute(); }},
-      {QStringLiteral("ActionSaveISO"), [this] { ActionSaveISOExecute(); }},
-      {QStringLiteral("ActionImportSession"), [this] { ActionImportSessionExecute(); }},
-      {QStringLiteral("ActionEraseDisc"), [this] { ActionEraseDiscExecute(); }},
-      {QStringLiteral("ActionDiscInfo"), [this] { ActionDiscInfoExecute(); }},
-      {QStringLiteral("ActionEject"), [this] { ActionEjectExecute(); }},
-      {QStringLiteral("ActionLoad"), [this] { ActionLoadExecute(); }},
-      {QStringLiteral("ActionCheckCDBurner"), [this] { ActionCheckCDBurnerExecute(); }},
-      {QStringLiteral("ActionSettings"), [this] { ActionSettingsExecute(); }},
-      {QStringLiteral("ActionLanguage"), [this] { ActionLanguageExecute(); }},
-      {QStringLiteral("ActionShowLog"), [this] { ActionShowLogExecute(); }},
-      {QStringLiteral("ActionHideLog"), [this] { ActionShowLogExecute(); }},
-      {QStringLiteral("ActionCutomizeToolBarEasy"), [this] { ActionCutomizeToolBarEasyExecute(); }},
-      {QStringLiteral("ActionRestore"), [this] { ActionRestoreExecute(); }},
-      {QStringLiteral("ActionMinimize"), [this] { ActionMinimizeExecute(); }},
-      {QStringLiteral("ActionBugs"), [this] { ActionBugsExecute(); }},
-      {QStringLiteral("ActionUpgrade"), [this] { ActionUpgradeExecute(); }},
-      {QStringLiteral("ActionSystemReport"), [this] { Dialogs->ShowSystemReport(); }},
-      {QStringLiteral("ActionArchiveSets"), [this] { Dialogs->ShowArchiveSets(); }},
+      {kActionNewProject, [this] { ActionNewProjectExecute(); }},
+      {kActionLoadProject, [this] { ActionLoadProjectExecute(); }},
+      {kActionSaveProject, [this] { ActionSaveProjectExecute(); }},
+      {kActionPrint, [this] { ActionPrintExecute(); }},
+      {kActionShowDrop, [this] { ActionShowDropExecute(); }},
+      {kActionExitQVR, [this] { close(); }},
+      {kActionAddFilesDirs, [this] { ActionAddFilesDirsExecute(); }},
+      {kActionPaste, [this] { ActionPasteExecute(); }},
+      {kActionDeleteSelected, [this] { ActionDeleteSelectedExecute(); }},
+      {kActionDeleteAll, [this] { ActionDeleteAllExecute(); }},
+      {kActionRename, [this] { ActionRenameExecute(); }},
+      {kActionNewFolder, [this] { ActionNewFolderExecute(); }},
+      {kActionSelectAll, [this] { ActionSelectAllExecute(); }},
+      {kActionCollapseAll, [this] { ActionCollapseAllExecute(); }},
+      {kActionExpandAll, [this] { ActionExpandAllExecute(); }},
+      {kActionProperties, [this] { ActionPropertiesExecute(); }},
+      {kActionBurn, [this] { ActionBurnExecute(); }},
+      {kActionBurnAudio, [this] { ActionBurnAudioExecute(); }},
+      {kActionBurnISO, [this] { ActionBurnISOExecute(); }},
+      {kActionSaveISO, [this] { ActionSaveISOExecute(); }},
+      {kActionImportSession, [this] { ActionImportSessionExecute(); }},
+      {kActionEraseDisc, [this] { ActionEraseDiscExecute(); }},
+      {kActionDiscInfo, [this] { ActionDiscInfoExecute(); }},
+      {kActionEject, [this] { ActionEjectExecute(); }},
+      {kActionLoad, [this] { ActionLoadExecute(); }},
+      {kActionCheckCDBurner, [this] { ActionCheckCDBurnerExecute(); }},
+      {kActionSettings, [this] { ActionSettingsExecute(); }},
+      {kActionLanguage, [this] { ActionLanguageExecute(); }},
+      {kActionShowLog, [this] { ActionShowLogExecute(); }},
+      {kActionHideLog, [this] { ActionShowLogExecute(); }},
+      {kActionCutomizeToolBarEasy, [this] { ActionCutomizeToolBarEasyExecute(); }},
+      {kActionRestore, [this] { ActionRestoreExecute(); }},
+      {kActionMinimize, [this] { ActionMinimizeExecute(); }},
+      {kActionBugs, [this] { ActionBugsExecute(); }},
+      {kActionUpgrade, [this] { ActionUpgradeExecute(); }},
+      {kActionSystemReport, [this] { Dialogs->ShowSystemReport(); }},
+      {kActionArchiveSets, [this] { Dialogs->ShowArchiveSets(); }},
   };
   for (const TActionSpec& spec : ActionTable()) {
     const QString name = QLatin1String(spec.Name);
@@ -100,16 +115,16 @@ void TFormMasterQVR::CreateActions() {
     const auto handler = handlers.value(name);
     if (handler) {
       connect(action, &QAction::triggered, this, handler);
-    } else if (name != QStringLiteral("ActionShopping")) {
+    } else if (name != QLatin1String(kActionShopping)) {
       connect(action, &QAction::triggered, this, [this, name] { ActionWebPageExecute(name); });
     }
     // An entry with neither a caption nor work of its own would be a blank menu line.
-    action->setVisible(spec.CaptionKey >= 0 || handler);
+    action->setVisible(spec.Caption || handler);
     addAction(action);
     Actions.insert(name, action);
   }
-  Action(QStringLiteral("ActionRestore"))->setEnabled(false);
-  Action(QStringLiteral("ActionShopping"))->setVisible(false);
+  Action(kActionRestore)->setEnabled(false);
+  Action(kActionShopping)->setVisible(false);
 }
 
 QMenu* TFormMasterQVR::BuildMenu(const QStringList& names, QWidget* parent) {
@@ -127,19 +142,14 @@ QMenu* TFormMasterQVR::BuildMenu(const QStringList& names, QWidget* parent) {
     }
   }
   // The clipboard decides whether Paste is offered.
-  connect(menu, &QMenu::aboutToShow, this,
-          [this] { Action(QStringLiteral("ActionPaste"))->setEnabled(ClipboardHasFileList()); });
+  connect(menu, &QMenu::aboutToShow, this, [this] { Action(kActionPaste)->setEnabled(ClipboardHasFileList()); });
   return menu;
 }
 
 void TFormMasterQVR::CreateMenus() {
-  const std::pair<const char*, const TMenuSpec*> menus[] = {
-      {"MenuFile", &FileMenu()}, {"MenuEdit", &EditMenu()}, {"MenuRecorder", &RecorderMenu()},
-      {"MenuTools", &ToolsMenu()}, {"MenuView", &ViewMenu()}, {"MenuHelp", &HelpMenu()}};
-  for (const auto& [name, spec] : menus) {
+  for (const auto& [name, spec] : MainMenus()) {
     QMenu* menu = BuildMenu(spec->Actions, menuBar());
     menu->setObjectName(QLatin1String(name));
-    menu->setProperty("TitleKey", spec->TitleKey);
     menuBar()->addMenu(menu);
     Menus.insert(QLatin1String(name), menu);
   }
@@ -185,36 +195,40 @@ void TFormMasterQVR::ApplyMainWindowCaptions() {
   UpdateCaption();
   for (const TActionSpec& spec : ActionTable()) {
     QAction* action = Action(QLatin1String(spec.Name));
-    if (spec.CaptionKey >= 0) action->setText(GetLangText(2, spec.CaptionKey));
-    if (spec.HintKey >= 0) {
-      action->setToolTip(GetLangText(2, spec.HintKey));
-      action->setStatusTip(GetLangText(2, spec.HintKey));
+    if (spec.Caption) action->setText(GetLangText(*spec.Caption));
+    if (spec.Hint) {
+      action->setToolTip(GetLangText(*spec.Hint));
+      action->setStatusTip(GetLangText(*spec.Hint));
     }
   }
   // The data burn caption depends on whether the compilation holds audio.
   if (Queue.HasAudio()) {
-    Action(QStringLiteral("ActionBurn"))->setText(GetLangText(2, 78));
-    Action(QStringLiteral("ActionBurn"))->setToolTip(GetLangText(2, 79));
+    Action(kActionBurn)->setText(GetLangText(kTextBurnDataOrMp3Command));
+    Action(kActionBurn)->setToolTip(GetLangText(kTextBurnDataOrMp3CommandHint));
   }
-  for (QMenu* menu : Menus) {
-    const int key = menu->property("TitleKey").toInt();
-    if (key >= 0) menu->setTitle(GetLangText(8, key));
+  for (const auto& [name, spec] : MainMenus()) {
+    if (spec->Title) Menus.value(QLatin1String(name))->setTitle(GetLangText(*spec->Title));
   }
+  static constexpr TTextId kColumns[] = {kTextColumnName, kTextColumnPath,     kTextColumnSizeDuration,
+                                         kTextColumnType, kTextColumnModified, kTextColumnAttributes};
   QStringList titles;
-  for (int i = 0; i < 6; ++i) titles.append(GetLangText(6, i));
+  for (const TTextId column : kColumns) titles.append(GetLangText(column));
   QueueItemModel->SetColumnTitles(titles);
-  QueueItemModel->SetManuallyCreatedText(GetLangText(4, 3));
-  VirtualStringTreeQueue->setToolTip(GetLangText(4, 11));
-  LabelCommandVolumeName->setText(GetLangText(20, 1));
-  LabelCommandDriveSpeed->setText(GetLangText(20, 2));
-  CheckBoxCommandCloseDisc->setText(GetLangText(20, 3));
-  LabelCommandDriveName->setText(GetLangText(3, 31));
-  CheckBoxDriveQuickErase->setText(GetLangText(3, 46));
-  MImageHelpVolumeName->setToolTip(GetLangText(20, 6));
-  static const char* const kFamilies[] = {"DataCD", "AudioCD", "DVD", "DVDDL", "BLURAY", "HDDVD", "Current"};
-  for (int i = 0; i < 7; ++i) {
-    if (QLabel* caption = DiscSpaceLabels.value(QLatin1String(kFamilies[i]) + QStringLiteral("Caption"))) {
-      caption->setText(GetLangText(27, 26 + i));
+  QueueItemModel->SetManuallyCreatedText(GetLangText(kTextManuallyCreated));
+  VirtualStringTreeQueue->setToolTip(GetLangText(kTextCompilationHint));
+  LabelCommandVolumeName->setText(GetLangText(kTextVolumeNameLabel));
+  LabelCommandDriveSpeed->setText(GetLangText(kTextBurnerSpeedLabel));
+  CheckBoxCommandCloseDisc->setText(GetLangText(kTextCloseDiscBox));
+  LabelCommandDriveName->setText(GetLangText(kTextBurnerLabel));
+  CheckBoxDriveQuickErase->setText(GetLangText(kTextQuickEraseBox));
+  MImageHelpVolumeName->setToolTip(GetLangText(kTextVolumeNameOptionsHint));
+  static constexpr std::pair<const char*, TTextId> kFamilies[] = {
+      {"DataCD", kTextSpaceCaptionDataCD},  {"AudioCD", kTextSpaceCaptionAudioCD}, {"DVD", kTextSpaceCaptionDVD},
+      {"DVDDL", kTextSpaceCaptionDVDDL},    {"BLURAY", kTextSpaceCaptionBluRay},   {"HDDVD", kTextSpaceCaptionHDDVD},
+      {"Current", kTextSpaceCaptionCurrent}};
+  for (const auto& [family, text] : kFamilies) {
+    if (QLabel* caption = DiscSpaceLabels.value(QLatin1String(family) + QStringLiteral("Caption"))) {
+      caption->setText(GetLangText(text));
     }
   }
   SetHelpVersionEntry();
@@ -223,7 +237,8 @@ void TFormMasterQVR::ApplyMainWindowCaptions() {
 void TFormMasterQVR::SetHelpVersionEntry() {
   // "&&" is a literal ampersand in menu captions.
   if (MainMenuItemHelpVersion) {
-    MainMenuItemHelpVersion->setText(GetLangText(0, 3) + QStringLiteral(" V.") + qvr::app::ProgramVersion());
+    MainMenuItemHelpVersion->setText(GetLangText(kTextProgramMenuName) + QStringLiteral(" V.") +
+                                     qvr::app::ProgramVersion());
   }
 }
 
@@ -237,9 +252,9 @@ bool TFormMasterQVR::ClipboardHasFileList() {
 }
 
 void TFormMasterQVR::UpdateActions(bool quiet) {
-  static const char* const kGroup[] = {"ActionRename", "ActionNewFolder", "ActionBurn", "ActionSaveProject",
-                                       "ActionSaveISO", "ActionDeleteSelected", "ActionDeleteAll", "ActionSelectAll",
-                                       "ActionCollapseAll", "ActionExpandAll", "ActionProperties", "ActionPrint"};
+  static const char* const kGroup[] = {kActionRename,      kActionNewFolder,      kActionBurn,       kActionSaveProject,
+                                       kActionSaveISO,     kActionDeleteSelected, kActionDeleteAll,  kActionSelectAll,
+                                       kActionCollapseAll, kActionExpandAll,      kActionProperties, kActionPrint};
   const auto enable = [this](const char* name, bool on) { Action(QLatin1String(name))->setEnabled(on); };
   const bool has_files = !Queue.Empty() && Queue.CountFileItems() > 0;
   if (has_files) {
@@ -248,41 +263,41 @@ void TFormMasterQVR::UpdateActions(bool quiet) {
       for (const char* name : kGroup) enable(name, true);
     } else {
       for (const char* name : kGroup) enable(name, false);
-      for (const char* name : {"ActionNewFolder", "ActionBurn", "ActionSaveProject", "ActionPrint", "ActionSaveISO",
-                               "ActionBurnAudio", "ActionSelectAll", "ActionDeleteAll", "ActionCollapseAll",
-                               "ActionExpandAll"}) {
+      for (const char* name :
+           {kActionNewFolder, kActionBurn, kActionSaveProject, kActionPrint, kActionSaveISO, kActionBurnAudio,
+            kActionSelectAll, kActionDeleteAll, kActionCollapseAll, kActionExpandAll}) {
         enable(name, true);
       }
-      enable("ActionDeleteSelected", VirtualStringTreeQueue->selectionModel()->hasSelection());
+      enable(kActionDeleteSelected, VirtualStringTreeQueue->selectionModel()->hasSelection());
     }
     const bool audio = Queue.HasAudio();
-    enable("ActionBurnAudio", audio);
-    Action(QStringLiteral("ActionBurn"))->setText(GetLangText(2, audio ? 78 : 14));
-    Action(QStringLiteral("ActionBurn"))->setToolTip(GetLangText(2, audio ? 79 : 15));
+    enable(kActionBurnAudio, audio);
+    Action(kActionBurn)->setText(GetLangText(audio ? kTextBurnDataOrMp3Command : kTextBurnDataCommand));
+    Action(kActionBurn)->setToolTip(GetLangText(audio ? kTextBurnDataOrMp3CommandHint : kTextBurnDataCommandHint));
   } else {
     for (const char* name : kGroup) enable(name, false);
-    enable("ActionNewFolder", true);
-    enable("ActionBurnAudio", false);
+    enable(kActionNewFolder, true);
+    enable(kActionBurnAudio, false);
   }
 
   PanelLog->setVisible(Config.ShowLog);
-  Action(QStringLiteral("ActionShowLog"))->setVisible(!Config.ShowLog);
-  Action(QStringLiteral("ActionHideLog"))->setVisible(Config.ShowLog);
+  Action(kActionShowLog)->setVisible(!Config.ShowLog);
+  Action(kActionHideLog)->setVisible(Config.ShowLog);
 
   if (!quiet) {
     int items = 0;
     TCompilation::ForEach(Queue.Root(), [&](const TQueueNode&) { return ++items, true; });
-    LogMessage(GetLangTextReplace(11, 32, {QStringLiteral("<#filesdirectories>=%1").arg(items)}));
+    LogMessage(GetLangTextReplace(kTextLogTotalEntries, {QStringLiteral("<#filesdirectories>=%1").arg(items)}));
     LogMessage(SizeSummaryText());
     StatusPanels[0]->setText(StatusSizeText());
     RefreshDiscSpace();
     UpdateDropWindowTotals();
     const double duration = Queue.TotalDuration();
-    if (Action(QStringLiteral("ActionBurnAudio"))->isEnabled()) {
+    if (Action(kActionBurnAudio)->isEnabled()) {
       LogMessage(DurationSummaryText(duration));
       StatusPanels[1]->setText(StatusDurationText(duration));
     } else {
-      StatusPanels[1]->setText(GetLangText(15, 2));
+      StatusPanels[1]->setText(GetLangText(kTextStatusBarNotAudio));
     }
   }
 }

@@ -8,11 +8,15 @@
 #include "close_question.h"
 #include "qvr/audio/decoder/temp_wave_names.h"
 
+using namespace qvr::lang;
+
 void TFormMasterQVR::closeEvent(QCloseEvent* event) {
   Queue.CancelAdding();
   if (!ClosingWithoutQuestions) {
     qvr::app::TSaveOnClose steps;
-    steps.Ask = [this](bool& box) { return AskWarning(GetLangText(17, 29), GetLangText(17, 30), box); };
+    steps.Ask = [this](bool& box) {
+      return AskWarning(GetLangText(kTextConfirmSaveCompilationCaption), GetLangText(kTextConfirmSaveCompilation), box);
+    };
     steps.Save = [this] { return SaveProjectWithDialog(); };
     if (!qvr::app::MayCloseWithCompilation(Queue.Changed(), Config.Confirmations[qvr::config::kConfirmSaveCompilation],
                                            steps)) {

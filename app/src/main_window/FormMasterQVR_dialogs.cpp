@@ -76,7 +76,7 @@ void TFormMasterQVR::ShowShutdownWindow() {
 }
 
 void TFormMasterQVR::ShowBurnModeChoice() {
-  if (!Action(QStringLiteral("ActionBurnAudio"))->isEnabled()) {
+  if (!Action(qvr::app::kActionBurnAudio)->isEnabled()) {
     ActionBurnExecute();
     return;
   }
@@ -98,9 +98,9 @@ void TFormMasterQVR::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange) {
     const bool minimised = isMinimized();
-    Action(QStringLiteral("ActionRestore"))->setEnabled(minimised);
-    Action(QStringLiteral("ActionMinimize"))->setEnabled(!minimised);
+    Action(qvr::app::kActionRestore)->setEnabled(minimised);
+    Action(qvr::app::kActionMinimize)->setEnabled(!minimised);
   } else if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-    Action(QStringLiteral("ActionPaste"))->setEnabled(ClipboardHasFileList());
+    Action(qvr::app::kActionPaste)->setEnabled(ClipboardHasFileList());
   }
 }

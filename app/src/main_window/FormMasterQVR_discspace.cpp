@@ -5,12 +5,15 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "main_window/FormMasterQVR.h"
-#include "label/label_template.h"
+#include "action_table.h"
 #include "compilation/size_text.h"
 #include "current_disc.h"
 #include "drive/DrivePanel.h"
+#include "label/label_template.h"
+#include "main_window/FormMasterQVR.h"
 #include "small/FormDrop.h"
+
+using namespace qvr::lang;
 
 using namespace qvr::app;
 
@@ -80,7 +83,7 @@ void TFormMasterQVR::SetUpDiscSpacePanel() {
 void TFormMasterQVR::RefreshDiscSpace() {
   const TCurrentDisc disc = CurrentDisc ? CurrentDisc() : CurrentDiscOf(DataBurner());
   const TCanWrite can_write = RecorderCanWrite ? RecorderCanWrite : RecorderCapabilitiesOf(DataBurner());
-  const TSpaceTexts texts = [this](int key, const QStringList& lines) { return GetLangTextReplace(27, key, lines); };
+  const TSpaceTexts texts = [this](TTextId id, const QStringList& lines) { return GetLangTextReplace(id, lines); };
   LastDiscSpace = ComputeDiscSpace(Queue.TotalDuration(), Queue.TotalFileSize(), Queue.CountFileItems(), Queue.CountFolderItems(),
                                    can_write, disc, texts);
   const TDiscSpaceView& view = LastDiscSpace;
@@ -108,19 +111,19 @@ void TFormMasterQVR::RefreshDiscSpace() {
 }
 
 QString TFormMasterQVR::SizeSummaryText() const {
-  return GetLangTextReplace(11, 31, SizeReplacements(Queue.TotalFileSize()));
+  return GetLangTextReplace(kTextLogTotalSize, SizeReplacements(Queue.TotalFileSize()));
 }
 
 QString TFormMasterQVR::StatusSizeText() const {
-  return GetLangTextReplace(15, 0, SizeReplacements(Queue.TotalFileSize()));
+  return GetLangTextReplace(kTextStatusBarSize, SizeReplacements(Queue.TotalFileSize()));
 }
 
 QString TFormMasterQVR::DurationSummaryText(double seconds) const {
-  return GetLangTextReplace(11, 33, DurationReplacements(seconds));
+  return GetLangTextReplace(kTextLogTotalDuration, DurationReplacements(seconds));
 }
 
 QString TFormMasterQVR::StatusDurationText(double seconds) const {
-  return GetLangTextReplace(15, 1, DurationReplacements(seconds));
+  return GetLangTextReplace(kTextStatusBarDuration, DurationReplacements(seconds));
 }
 
 void TFormMasterQVR::UpdateDropWindowTotals() {
@@ -146,7 +149,7 @@ void TFormMasterQVR::RefreshOnShow() {
   StatusPanels[1]->setText(StatusDurationText(Queue.TotalDuration()));
   RefreshDiscSpace();
   UpdateActions(true);
-  Action(QStringLiteral("ActionRestore"))->setEnabled(false);
-  Action(QStringLiteral("ActionMinimize"))->setEnabled(true);
-  Action(QStringLiteral("ActionPaste"))->setEnabled(ClipboardHasFileList());
+  Action(kActionRestore)->setEnabled(false);
+  Action(kActionMinimize)->setEnabled(true);
+  Action(kActionPaste)->setEnabled(ClipboardHasFileList());
 }

@@ -13,6 +13,8 @@
 #include "log_text.h"
 #include "web_pages.h"
 
+using namespace qvr::lang;
+
 void TFormMasterQVR::LogMessage(const QString& text, bool no_break, bool with_time) {
   if (text.trimmed().isEmpty()) return;
   QString fragment;
@@ -55,6 +57,6 @@ void TFormMasterQVR::ShowHelpLink(const QString& code, int kind) {
   const QString address = qvr::app::HelpAddress(code, kind);
   // The address itself is the link, so it reaches the browser whole.
   LogMessage(QStringLiteral("<a href=\"%1\"><strong>%2</strong></a> %3<br>")
-                 .arg(address.toHtmlEscaped(), GetLangText(11, 67), GetLangText(11, 68)),
+                 .arg(address.toHtmlEscaped(), GetLangText(kTextLogHelpLink), GetLangText(kTextLogOpenWebPage)),
              true, false);
 }

@@ -9,6 +9,8 @@
 #include "progress/FormBurnInProgress.h"
 #include "small/FormDrop.h"
 
+using namespace qvr::lang;
+
 TFormBurnInProgress* TFormMasterQVR::ShowProgressWindow(TProgressMode mode, std::unique_ptr<TProgressSource> source) {
   if (FormBurnInProgress && FormBurnInProgress->Closed()) FormBurnInProgress = nullptr;
   if (!FormBurnInProgress) {
@@ -83,7 +85,7 @@ void TFormMasterQVR::ShowNotice(const QString& text) {
     return;
   }
   RestoreAndRaise();
-  QMessageBox box(QMessageBox::Information, GetLangText(0, 0), text, QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Information, GetLangText(kTextProgramName), text, QMessageBox::Ok, this);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.exec();
 }

@@ -7,6 +7,8 @@
 #include "compilation/queue_model.h"
 #include "project_open_text.h"
 
+using namespace qvr::lang;
+
 using namespace qvr::app;
 
 namespace {
@@ -29,9 +31,8 @@ bool TFormMasterQVR::LoadProject(const QString& path) {
   SetScreenCursor(-1);
   if (error != TProjectError::None) {
     // The compilation stays as it was.
-    const auto texts = [this](int key, const QStringList& values) { return GetLangTextReplace(11, key, values); };
-    ShowMessage(ProjectOpenFailureText(path, error, why, texts));
-    LogMessage(ProjectOpenFailureText(path.toHtmlEscaped(), error, why.toHtmlEscaped(), texts));
+    ShowMessage(ProjectOpenFailureText(path, error, why, Language));
+    LogMessage(ProjectOpenFailureText(path.toHtmlEscaped(), error, why.toHtmlEscaped(), Language));
     return false;
   }
   ProjectLoading = true;
@@ -72,7 +73,7 @@ void TFormMasterQVR::ActionLoadProjectExecute() {
 }
 
 void TFormMasterQVR::ActionNewProjectExecute() {
-  if (!ConfirmWarning(GetLangText(17, 25), GetLangText(17, 26),
+  if (!ConfirmWarning(GetLangText(kTextConfirmNewCompilationCaption), GetLangText(kTextConfirmNewCompilation),
                       Config.Confirmations[qvr::config::kConfirmNewCompilation])) {
     return;
   }

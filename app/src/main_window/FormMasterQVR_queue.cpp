@@ -26,6 +26,8 @@
 #include "small/FormSelectFilesDirectories.h"
 #include "main_window/audio_cd_places.h"
 
+using namespace qvr::lang;
+
 using namespace qvr::app;
 
 namespace {
@@ -72,7 +74,7 @@ void TFormMasterQVR::ConnectQueueModel() {
     PopupMenuQueue->popup(VirtualStringTreeQueue->viewport()->mapToGlobal(pos));
   });
   connect(VirtualStringTreeQueue->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this] { SetStatusText(GetLangText(10, 0)); });
+          [this] { SetStatusText(GetLangText(kTextTrayReady)); });
   connect(VirtualStringTreeQueue, &QTreeView::expanded, this, [this](const QModelIndex& index) {
     // The open icon shows for expanded folders.
     Q_UNUSED(index);
@@ -86,7 +88,7 @@ void TFormMasterQVR::SetAudioDurationProvider(std::function<double(const QString
 
 void TFormMasterQVR::LogText(int key, const QString& placeholder, const QString& value) {
   // Values are file names and must not be read as markup.
-  LogMessage(GetLangTextReplace(11, key, {placeholder + QLatin1Char('=') + value.toHtmlEscaped()}));
+  LogMessage(GetLangTextReplace(kSectionLog, key, {placeholder + QLatin1Char('=') + value.toHtmlEscaped()}));
 }
 
 void TFormMasterQVR::AddQueuePath(const QString& path, TQueueNode* parent, uint64_t size) {
@@ -125,8 +127,8 @@ void TFormMasterQVR::EndQueueUpdate() {
   SetScreenCursor(-1);
   if (AddCancelPanel) AddCancelPanel->Stop();
   if (Queue.AddingCancelled()) {
-    LogMessage(GetLangTextReplace(11, 108, {QStringLiteral("<#files>=%1").arg(Queue.FileCount),
-                                            QStringLiteral("<#directories>=%1").arg(Queue.FolderCount)}));
+    LogMessage(GetLangTextReplace(kTextLogAddingStopped, {QStringLiteral("<#files>=%1").arg(Queue.FileCount),
+                                                          QStringLiteral("<#directories>=%1").arg(Queue.FolderCount)}));
   }
   Queue.EndBatch();
   if (!BatchAfterOperation) UpdateCaption();
@@ -134,8 +136,9 @@ void TFormMasterQVR::EndQueueUpdate() {
 }
 
 void TFormMasterQVR::TimerRefreshStatusTimer() {
-  const QString text = GetLangTextReplace(12, 11, {QStringLiteral("<#files>=%1").arg(Queue.FileCount),
-                                                   QStringLiteral("<#directories>=%1").arg(Queue.FolderCount)});
+  const QString text = GetLangTextReplace(
+      kTextProgressAdded,
+      {QStringLiteral("<#files>=%1").arg(Queue.FileCount), QStringLiteral("<#directories>=%1").arg(Queue.FolderCount)});
   SetTrayIconNumber(-1, 0);
   if (!BatchAfterOperation || !ProgressWindowExists()) UpdateCaption(text);
   if (FormDrop) UpdateDropWindowTotals();
@@ -189,20 +192,22 @@ void TFormMasterQVR::ShowMessage(const QString& text) {
   if (MessageSink) {
     MessageSink(text);
   } else {
-    QMessageBox::information(this, GetLangText(0, 0), text);
+    QMessageBox::information(this, GetLangText(kTextProgramName), text);
   }
 }
 
 void TFormMasterQVR::ShowNameRefusal(TNameResult result, const QString& name) {
-  if (result == TNameResult::Invalid) ShowMessage(GetLangTextReplace(1, 0, {QStringLiteral("<#value>=") + name}));
-  if (result == TNameResult::Exists) ShowMessage(GetLangTextReplace(1, 1, {QStringLiteral("<#value>=") + name}));
+  if (result == TNameResult::Invalid)
+    ShowMessage(GetLangTextReplace(kTextItemNameInvalid, {QStringLiteral("<#value>=") + name}));
+  if (result == TNameResult::Exists)
+    ShowMessage(GetLangTextReplace(kTextItemNameExists, {QStringLiteral("<#value>=") + name}));
 }
 
 void TFormMasterQVR::ActionNewFolderExecute() {
   TQueueNode* parent = QueueItemModel->NodeOf(VirtualStringTreeQueue->currentIndex());
   bool ok = false;
-  const QString answer = QInputDialog::getText(this, GetLangText(1, 3), GetLangText(1, 4), QLineEdit::Normal,
-                                               QString(), &ok);
+  const QString answer = QInputDialog::getText(this, GetLangText(kTextNewFolderTitle),
+                                               GetLangText(kTextNewFolderPrompt), QLineEdit::Normal, QString(), &ok);
   if (!ok) return;
   static QMimeDatabase mimes;
   TQueueNode* created = nullptr;
@@ -219,7 +224,7 @@ void TFormMasterQVR::ActionRenameExecute() {
 }
 
 void TFormMasterQVR::ActionDeleteSelectedExecute() {
-  if (!ConfirmWarning(GetLangText(17, 14), GetLangText(17, 15),
+  if (!ConfirmWarning(GetLangText(kTextConfirmDeleteSelectedCaption), GetLangText(kTextConfirmDeleteSelected),
                       Config.Confirmations[qvr::config::kConfirmDeleteSelected])) {
     return;
   }
@@ -243,7 +248,8 @@ void TFormMasterQVR::ActionDeleteSelectedExecute() {
 
 void TFormMasterQVR::ActionDeleteAllExecute() {
   if (Queue.Empty()) return;
-  if (!ConfirmWarning(GetLangText(17, 16), GetLangText(17, 17), Config.Confirmations[qvr::config::kConfirmDeleteAll])) {
+  if (!ConfirmWarning(GetLangText(kTextConfirmDeleteAllCaption), GetLangText(kTextConfirmDeleteAll),
+                      Config.Confirmations[qvr::config::kConfirmDeleteAll])) {
     return;
   }
   // A running addition stops first; the tree is emptied once it has.

@@ -1,17 +1,20 @@
 // Handlers of actions whose work lives in the burn, drive panel, settings,
 // print, bug report and online code. Each is the one place that code fills
 // in; until then the action does nothing.
-#include "main_window/FormMasterQVR.h"
+#include "action_table.h"
 #include "drive/DrivePanel.h"
 #include "jobs/data_drive.h"
-#include "main_window/window_jobs.h"
-#include "settings/FormSettings.h"
+#include "main_window/FormMasterQVR.h"
 #include "main_window/window_dialogs.h"
+#include "main_window/window_jobs.h"
 #include "report/FormReportBugs.h"
+#include "settings/FormSettings.h"
 #include "web_pages.h"
 
 #include <QCoreApplication>
 #include <QUrl>
+
+using namespace qvr::lang;
 
 void TFormMasterQVR::ActionBurnExecute() { JobsController->BurnData(); }
 void TFormMasterQVR::ActionBurnAudioExecute() { JobsController->BurnAudio(); }
@@ -26,7 +29,7 @@ void TFormMasterQVR::ActionLoadExecute() { DrivePanelController->LoadDisc(true);
 // The online compatibility list is an online extra this build does not offer.
 void TFormMasterQVR::ActionCheckCDBurnerExecute() {
   if (QString::fromStdString(Config.DriveName).trimmed().isEmpty()) {
-    LogMessage(GetLangText(11, 69));
+    LogMessage(GetLangText(kTextLogNoBurner));
     ShowHelpLink(QStringLiteral("unabletorecognizecdburner"), 0);
     return;
   }
@@ -37,16 +40,18 @@ void TFormMasterQVR::ActionLanguageExecute() { Dialogs->ShowSettings(TFormSettin
 void TFormMasterQVR::ActionPrintExecute() { Dialogs->ShowPrint(); }
 void TFormMasterQVR::ActionBugsExecute() { Dialogs->ShowReport(TReportMode::Bug); }
 // The download page, where a newer version is found.
-void TFormMasterQVR::ActionUpgradeExecute() { qvr::app::OpenInBrowser(QUrl(qvr::app::WebPageOf(QStringLiteral("ActionUpgrade")))); }
+void TFormMasterQVR::ActionUpgradeExecute() {
+  qvr::app::OpenInBrowser(QUrl(qvr::app::WebPageOf(qvr::app::kActionUpgrade)));
+}
 // Help (the user guide installed with the program), home, newsletter, donation
 // and contact pages, in the desktop's browser; then the program steps aside.
 void TFormMasterQVR::ActionWebPageExecute(const QString& action_name) {
-  const QUrl url = action_name == QLatin1String("ActionHelp")
+  const QUrl url = action_name == QLatin1String(qvr::app::kActionHelp)
                        ? qvr::app::HelpUrl(QCoreApplication::applicationDirPath())
                        : QUrl(qvr::app::WebPageOf(action_name));
   if (url.isEmpty()) return;
   if (!qvr::app::OpenInBrowser(url)) {
-    LogMessage(GetLangTextReplace(11, 127, {QStringLiteral("<#address>=") + url.toString().toHtmlEscaped()}));
+    LogMessage(GetLangTextReplace(kTextLogNoBrowser, {QStringLiteral("<#address>=") + url.toString().toHtmlEscaped()}));
     return;
   }
   ActionMinimizeExecute();

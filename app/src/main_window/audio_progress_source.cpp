@@ -4,8 +4,9 @@
 #include <QLocale>
 
 #include "jobs/audio_burn_job.h"
-#include "qvr/audio/cue_burner.h"
 #include "language/language.h"
+#include "language/text_ids.h"
+#include "qvr/audio/cue_burner.h"
 
 namespace qvr::app {
 
@@ -60,30 +61,32 @@ void TAudioProgressSource::TickBurn(TFormBurnInProgress& w) {
   // Once every byte is with the drive, it drains its buffer and closes the
   // disc, which takes half a minute at low speeds: say so rather than look stuck.
   const bool closing = total > 0 && written >= total;
-  w.SetPhase(w.Texts().GetLangText(12, closing ? 52 : 48));
+  w.SetPhase(lang::Text(w.Texts(), closing ? lang::kTextProgressPhaseClosing : lang::kTextProgressPhaseAudioWriting));
   w.UpdateTimes();
   w.SetSoftwareBuffer(100, burner_.GetCacheFill());
   const std::int64_t size = burner_.DeviceBufferSize();
   w.SetDriveBuffer(size, size - static_cast<std::int64_t>(burner_.DeviceFreeBufferSize()));
-  w.ShowTrayProgress(w.Texts().GetLangTextReplace(
-                         10, 14,
-                         {QStringLiteral("<#tracknumber>=") + QString::number(track_),
-                          QStringLiteral("<#filename>=") + track_label_.section(QStringLiteral(" - "), 1)}),
-                     kBurnColor);
+  w.ShowTrayProgress(
+      lang::TextReplace(w.Texts(), lang::kTextTrayBurningAudioTrack,
+                        {QStringLiteral("<#tracknumber>=") + QString::number(track_),
+                         QStringLiteral("<#filename>=") + track_label_.section(QStringLiteral(" - "), 1)}),
+      kBurnColor);
 }
 
 void TAudioProgressSource::TickConversion(TFormBurnInProgress& w) {
   const TAudioBurnJob::Conversion& c = job_.conversion();
   w.SetProgress(c.maximum, c.position);
   if (!c.file.isEmpty()) w.SetCurrentName(c.file);
-  w.SetPhase(w.Texts().GetLangText(12, 47));
+  w.SetPhase(lang::Text(w.Texts(), lang::kTextProgressPhaseConversion));
   w.UpdateTimes();
-  w.ShowTrayProgress(w.Texts().GetLangText(10, 11), kConversionColor);
+  w.ShowTrayProgress(lang::Text(w.Texts(), lang::kTextTrayConvertingAudio), kConversionColor);
 }
 
 std::pair<int, int> TAudioProgressSource::AbortTexts() const {
-  // Question of section 12, log line of section 11.
-  return job_.state() == TAudioBurnJob::State::kBurning ? std::pair{27, 55} : std::pair{22, 41};
+  // Question of the progress section, line of the log section.
+  return job_.state() == TAudioBurnJob::State::kBurning
+             ? std::pair{lang::kTextProgressAbortAudioBurnQuestion.Key, lang::kTextLogAudioBurnAborted.Key}
+             : std::pair{lang::kTextProgressAbortConversionQuestion.Key, lang::kTextLogConversionAborted.Key};
 }
 
 void TAudioProgressSource::Abort() { job_.Abort(); }

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "media/medium_names.h"
 #include "language/language.h"
+#include "language/text_ids.h"
+#include "media/medium_names.h"
 #include "qvr/data/disc_burner.h"
 #include "qvr/data/engine_status.h"
 #include "qvr/data/text.h"
@@ -27,9 +28,12 @@ TDataProgressSource::TDataProgressSource(data::TDiscBurner& burner, TDataJob job
 
 std::pair<int, int> TDataProgressSource::AbortTexts() const {
   switch (static_cast<TComponentStatus>(burner_.GetComponentStatus())) {
-    case TComponentStatus::Erasing: return {21, 40};
-    case TComponentStatus::Verifying: return {34, 85};
-    default: return {9, 39};
+    case TComponentStatus::Erasing:
+      return {lang::kTextProgressAbortEraseQuestion.Key, lang::kTextLogEraseAborted.Key};
+    case TComponentStatus::Verifying:
+      return {lang::kTextProgressAbortVerifyQuestion.Key, lang::kTextLogVerifyAborted.Key};
+    default:
+      return {lang::kTextProgressAbortDataBurnQuestion.Key, lang::kTextLogDataBurnAborted.Key};
   }
 }
 
@@ -74,9 +78,9 @@ void TDataProgressSource::TickErase(TFormBurnInProgress& w) {
   const QTime elapsed = QTime(0, 0).addSecs(static_cast<int>(EraseStart.secsTo(QDateTime::currentDateTime()) % 86400));
   const double seconds = elapsed.hour() * 3600 + elapsed.minute() * 60 + elapsed.second();
   w.SetProgress(100, EraseProgress(seconds, burner_.GetCurrentWriteSpeed(), burner_.GetMediaType(), job_.QuickErase));
-  w.SetPhase(w.Texts().GetLangText(12, 49));
+  w.SetPhase(lang::Text(w.Texts(), lang::kTextProgressPhaseErasing));
   w.UpdateTimes();
-  w.ShowTrayProgress(w.Texts().GetLangText(10, 1), 0x000080);
+  w.ShowTrayProgress(lang::Text(w.Texts(), lang::kTextTrayErasing), 0x000080);
 }
 
 QString FileNameOf(data::TDiscBurner& burner, int32_t index) {
@@ -89,11 +93,11 @@ void TDataProgressSource::TickVerify(TFormBurnInProgress& w) {
   const uint32_t verified = burner_.GetVerifiedSectors(), total = burner_.GetDataSectors();
   if (verified > 0) w.SetAmount(FormatSectorPair(verified, total));
   w.SetProgress(total, verified);
-  w.SetPhase(w.Texts().GetLangText(12, 50));
+  w.SetPhase(lang::Text(w.Texts(), lang::kTextProgressPhaseVerifying));
   const int64_t read = burner_.GetReadRate();
   w.SetSpeed(std::max<int64_t>(burner_.GetCurrentReadSpeed(), read), read, FamilyOneX(burner_.GetMediaType()));
   w.UpdateTimes();
-  w.ShowTrayProgress(w.Texts().GetLangText(10, 8), 0x00FF00);
+  w.ShowTrayProgress(lang::Text(w.Texts(), lang::kTextTrayVerifying), 0x00FF00);
 }
 
 void TDataProgressSource::TickWrite(TFormBurnInProgress& w) {
@@ -106,7 +110,7 @@ void TDataProgressSource::TickWrite(TFormBurnInProgress& w) {
   if (written > 0) w.SetAmount(FormatSectorPair(written, total));
   w.SetSoftwareBuffer(burner_.CacheSize(), burner_.GetCacheFill() >> 20);
   w.SetProgress(total, written);
-  w.SetPhase(w.Texts().GetLangText(12, 51));
+  w.SetPhase(lang::Text(w.Texts(), lang::kTextProgressPhaseDataWriting));
   w.SetSpeed(burner_.GetCurrentWriteSpeed(), burner_.GetWriteRate(), FamilyOneX(burner_.GetMediaType()));
   w.UpdateTimes();
   if (job_.BuildingImage) {
@@ -114,8 +118,10 @@ void TDataProgressSource::TickWrite(TFormBurnInProgress& w) {
   } else {
     w.SetDriveBuffer(burner_.GetDriveBufferSize(), burner_.GetDriveBufferUsed());
   }
-  const int hint = !job_.ImageBurnPath.isEmpty() ? 20 : job_.BuildingImage ? 17 : 4;
-  w.ShowTrayProgress(w.Texts().GetLangText(10, hint), 0);
+  const lang::TTextId hint = !job_.ImageBurnPath.isEmpty() ? lang::kTextTrayBurningImage
+                             : job_.BuildingImage          ? lang::kTextTrayBuildingImage
+                                                           : lang::kTextTrayBurningData;
+  w.ShowTrayProgress(lang::Text(w.Texts(), hint), 0);
 }
 
 void TDataProgressSource::TickClosing(TFormBurnInProgress& w) {
@@ -123,12 +129,12 @@ void TDataProgressSource::TickClosing(TFormBurnInProgress& w) {
   w.SetAmount(FormatSectorPair(total, total));
   w.SetDriveBuffer(100, 0);
   w.SetSoftwareBuffer(100, 0);
-  w.SetPhase(w.Texts().GetLangText(12, 52));
+  w.SetPhase(lang::Text(w.Texts(), lang::kTextProgressPhaseClosing));
   w.SetProgress(100, 100);
   w.ClearSpeed();
   w.SetRemainingText(QStringLiteral("..."));
-  w.AppendLogLine(w.Texts().GetLangText(11, 16));
-  w.ShowTrayHint(w.Texts().GetLangText(10, 7));
+  w.AppendLogLine(lang::Text(w.Texts(), lang::kTextLogFinalizingTrack));
+  w.ShowTrayHint(lang::Text(w.Texts(), lang::kTextTrayFinalizingData));
 }
 
 }  // namespace qvr::app

@@ -59,8 +59,8 @@ int CategoryOf(int medium_code) {
 TWindowJobHost::TWindowJobHost(TFormMasterQVR& form, TDrivePanel& panel, TDataDrive& drive)
     : form_(form), panel_(panel), drive_(drive) {}
 
-QString TWindowJobHost::Text(int section, int key, const QStringList& values) {
-  return form_.GetLangTextReplace(section, key, values);
+QString TWindowJobHost::Text(lang::TTextId id, const QStringList& values) {
+  return form_.GetLangTextReplace(id, values);
 }
 
 void TWindowJobHost::Log(const QString& line) { form_.LogMessage(line); }
@@ -189,7 +189,8 @@ void TWindowJobHost::CloseProgress(const QString& display) {
 }
 
 void TWindowJobHost::OfferBurnerReport() {
-  if (Confirm(config::kConfirmSendBurnerInfo, Text(17, 12), Text(17, 13)))
+  if (Confirm(config::kConfirmSendBurnerInfo, Text(lang::kTextConfirmSendBurnerCaption),
+              Text(lang::kTextConfirmSendBurner)))
     form_.WindowDialogs().ShowReport(::TReportMode::Burner);
 }
 

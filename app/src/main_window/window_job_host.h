@@ -23,7 +23,7 @@ class TWindowJobHost : public TJobHost {
   // Runs first when a job ends (the audio side gives the drive back).
   std::function<void(TJobKind kind)> JobEnding;
 
-  QString Text(int section, int key, const QStringList& values = {}) override;
+  QString Text(lang::TTextId id, const QStringList& values = {}) override;
   void Log(const QString& line) override;
   void SetStatus(const QString& text) override;
   bool Ask(const QString& caption, const QString& message) override;
