@@ -82,9 +82,34 @@ inline constexpr TTextId kTextAutoUpdate{3, 108};
 // Section 4: compilation texts.
 inline constexpr TTextId kTextManuallyCreated{4, 3};
 
+// Section 7: the disc information window.
+inline constexpr TTextId kTextDiscInfoCaption{7, 0};
+inline constexpr TTextId kTextDiscInfoErasable{7, 1};
+inline constexpr TTextId kTextDiscInfoYes{7, 2};
+inline constexpr TTextId kTextDiscInfoNo{7, 3};
+inline constexpr TTextId kTextDiscInfoRefresh{7, 4};
+inline constexpr TTextId kTextDiscInfoMedium{7, 5};
+inline constexpr TTextId kTextDiscInfoFreeSpace{7, 6};
+inline constexpr TTextId kTextDiscInfoUsedSpace{7, 7};
+inline constexpr TTextId kTextDiscInfoTotalSize{7, 8};
+inline constexpr TTextId kTextDiscInfoInvalidDisc{7, 10};
+
 // Section 17: the confirmation questions, in the order of their keys.
 inline constexpr int kSectionQuestions = 17;
 inline constexpr int kConfirmationQuestions[12] = {5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 26, 28};
+
+// Section 23: the session import window.
+inline constexpr TTextId kTextSessionsCaption{23, 0};
+inline constexpr TTextId kTextSessionsNumber{23, 1};
+inline constexpr TTextId kTextSessionsImport{23, 3};
+inline constexpr TTextId kTextSessionsRefresh{23, 4};
+inline constexpr TTextId kTextSessionsMedium{23, 5};
+inline constexpr TTextId kTextSessionsFreeSpace{23, 6};
+inline constexpr TTextId kTextSessionsUsedSpace{23, 7};
+inline constexpr TTextId kTextSessionsTotalSize{23, 8};
+inline constexpr TTextId kTextSessionsInsertDisc{23, 9};
+inline constexpr TTextId kTextSessionsInvalidDisc{23, 10};
+inline constexpr TTextId kTextSessionsChooseSession{23, 13};
 
 // Section 26: the print window.
 inline constexpr int kSectionPrint = 26;
