@@ -94,6 +94,41 @@ inline constexpr TTextId kTextDiscInfoUsedSpace{7, 7};
 inline constexpr TTextId kTextDiscInfoTotalSize{7, 8};
 inline constexpr TTextId kTextDiscInfoInvalidDisc{7, 10};
 
+// Section 11: lines of the log.
+inline constexpr int kSectionLog = 11;
+inline constexpr TTextId kTextLogDataBurnAborted{11, 39};
+
+// Section 12: the progress window.
+inline constexpr int kSectionProgress = 12;
+inline constexpr TTextId kTextProgressDriveBuffer{12, 1};
+inline constexpr TTextId kTextProgressSoftwareBuffer{12, 2};
+inline constexpr TTextId kTextProgressVerifyData{12, 4};
+inline constexpr TTextId kTextProgressAbortDataBurn{12, 7};
+inline constexpr TTextId kTextProgressAbortErase{12, 8};
+inline constexpr TTextId kTextProgressAbortDataBurnQuestion{12, 9};
+inline constexpr TTextId kTextProgressMBytesWritten{12, 10};
+inline constexpr TTextId kTextProgressCurrentTrack{12, 14};
+inline constexpr TTextId kTextProgressErasing{12, 16};
+inline constexpr TTextId kTextProgressBurningData{12, 17};
+inline constexpr TTextId kTextProgressConvertingAudio{12, 19};
+inline constexpr TTextId kTextProgressAbortAudioBurn{12, 26};
+inline constexpr TTextId kTextProgressCurrentFile{12, 29};
+inline constexpr TTextId kTextProgressVerifying{12, 30};
+inline constexpr TTextId kTextProgressTimeElapsed{12, 31};
+inline constexpr TTextId kTextProgressTimeRemaining{12, 32};
+inline constexpr TTextId kTextProgressAbortVerify{12, 33};
+inline constexpr TTextId kTextProgressAbortImageBuild{12, 35};
+inline constexpr TTextId kTextProgressAbortImageBurn{12, 37};
+inline constexpr TTextId kTextProgressShutdownWhenFinished{12, 39};
+inline constexpr TTextId kTextProgressEjectWhenFinished{12, 40};
+inline constexpr TTextId kTextProgressWriteSpeed{12, 41};
+inline constexpr TTextId kTextProgressReadSpeed{12, 42};
+inline constexpr TTextId kTextProgressBurningImage{12, 43};
+inline constexpr TTextId kTextProgressBuildingImage{12, 44};
+inline constexpr TTextId kTextProgressMBytesVerified{12, 45};
+inline constexpr TTextId kTextProgressVerifiedFile{12, 46};
+inline constexpr TTextId kTextProgressClose{12, 53};
+
 // Section 17: the confirmation questions, in the order of their keys.
 inline constexpr int kSectionQuestions = 17;
 inline constexpr int kConfirmationQuestions[12] = {5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 26, 28};
