@@ -14,6 +14,12 @@ struct TTextId {
 
 inline QString Text(const TLanguage& language, TTextId id) { return language.GetLangText(id.Section, id.Key); }
 
+// Section 2: the main window's commands.
+inline constexpr TTextId kTextBurnDataCommand{2, 14};
+inline constexpr TTextId kTextBurnAudioCommand{2, 42};
+inline constexpr TTextId kTextSystemReportCaption{2, 93};
+inline constexpr TTextId kTextSystemReportCopy{2, 95};
+
 // Section 3: the settings window.
 inline constexpr TTextId kTextSettingsCaption{3, 0};
 inline constexpr TTextId kTextPageGeneral{3, 1};
@@ -79,8 +85,21 @@ inline constexpr TTextId kTextInternalAspiFirst{3, 105};
 inline constexpr TTextId kTextAspiRestart{3, 106};
 inline constexpr TTextId kTextAutoUpdate{3, 108};
 
-// Section 4: compilation texts.
+// Section 4: compilation texts, shown by the properties of an item.
+inline constexpr TTextId kTextItemDiskPath{4, 0};
+inline constexpr TTextId kTextItemRun{4, 1};
+inline constexpr TTextId kTextItemRunHint{4, 2};
 inline constexpr TTextId kTextManuallyCreated{4, 3};
+inline constexpr TTextId kTextItemType{4, 4};
+inline constexpr TTextId kTextItemName{4, 5};
+inline constexpr TTextId kTextItemSize{4, 6};
+inline constexpr TTextId kTextItemModified{4, 7};
+inline constexpr TTextId kTextItemAttributes{4, 8};
+inline constexpr TTextId kTextItemFileCount{4, 9};
+inline constexpr TTextId kTextItemFolderCount{4, 10};
+
+// Section 5: the browser window.
+inline constexpr TTextId kTextBrowserLoading{5, 0};
 
 // Section 7: the disc information window.
 inline constexpr TTextId kTextDiscInfoCaption{7, 0};
@@ -93,6 +112,21 @@ inline constexpr TTextId kTextDiscInfoFreeSpace{7, 6};
 inline constexpr TTextId kTextDiscInfoUsedSpace{7, 7};
 inline constexpr TTextId kTextDiscInfoTotalSize{7, 8};
 inline constexpr TTextId kTextDiscInfoInvalidDisc{7, 10};
+
+// Section 9: the window that adds files and folders.
+inline constexpr TTextId kTextAddFilesCaption{9, 0};
+inline constexpr TTextId kTextAddFilesAdd{9, 3};
+inline constexpr TTextId kTextAddFilesAddHint{9, 4};
+inline constexpr TTextId kTextAddFilesSelectAll{9, 5};
+inline constexpr TTextId kTextAddFilesSelectAllHint{9, 6};
+inline constexpr TTextId kTextAddFilesSelectNone{9, 7};
+inline constexpr TTextId kTextAddFilesSelectNoneHint{9, 8};
+inline constexpr TTextId kTextAddFilesAddAndClose{9, 9};
+inline constexpr TTextId kTextAddFilesAddAndCloseHint{9, 10};
+inline constexpr TTextId kTextAddFilesFileListHint{9, 11};
+inline constexpr TTextId kTextAddFilesFolderTreeHint{9, 12};
+inline constexpr TTextId kTextAddFilesClose{9, 13};
+inline constexpr TTextId kTextAddFilesCloseHint{9, 14};
 
 // Section 11: lines of the log.
 inline constexpr int kSectionLog = 11;
@@ -129,9 +163,35 @@ inline constexpr TTextId kTextProgressMBytesVerified{12, 45};
 inline constexpr TTextId kTextProgressVerifiedFile{12, 46};
 inline constexpr TTextId kTextProgressClose{12, 53};
 
-// Section 17: the confirmation questions, in the order of their keys.
+// Section 13: the shutdown countdown.
+inline constexpr TTextId kTextShutdownCaption{13, 0};
+inline constexpr TTextId kTextShutdownIn{13, 1};
+inline constexpr TTextId kTextShutdownSeconds{13, 2};
+inline constexpr TTextId kTextShutdownNow{13, 3};
+inline constexpr TTextId kTextShutdownCancel{13, 4};
+
+// Section 14: the choice between a data and an audio burn.
+inline constexpr TTextId kTextBurnModeCaption{14, 0};
+inline constexpr TTextId kTextBurnModeData{14, 1};
+inline constexpr TTextId kTextBurnModeAudio{14, 2};
+inline constexpr TTextId kTextBurnModeCancel{14, 3};
+
+// Section 17: the confirmation window, and the questions in the order of their keys.
+inline constexpr TTextId kTextConfirmYes{17, 0};
+inline constexpr TTextId kTextConfirmNo{17, 1};
+inline constexpr TTextId kTextConfirmCancel{17, 2};
+inline constexpr TTextId kTextConfirmDontAskAgain{17, 3};
 inline constexpr int kSectionQuestions = 17;
 inline constexpr int kConfirmationQuestions[12] = {5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 26, 28};
+
+// Section 19: the drop window.
+inline constexpr TTextId kTextDropHint{19, 0};
+inline constexpr TTextId kTextDropFileCount{19, 1};
+inline constexpr TTextId kTextDropFolderCount{19, 2};
+inline constexpr TTextId kTextDropTotalSize{19, 3};
+inline constexpr TTextId kTextDropCloseHint{19, 4};
+inline constexpr TTextId kTextDropClose{19, 5};
+inline constexpr TTextId kTextDropAudioDuration{19, 6};
 
 // Section 23: the session import window.
 inline constexpr TTextId kTextSessionsCaption{23, 0};
@@ -145,6 +205,20 @@ inline constexpr TTextId kTextSessionsTotalSize{23, 8};
 inline constexpr TTextId kTextSessionsInsertDisc{23, 9};
 inline constexpr TTextId kTextSessionsInvalidDisc{23, 10};
 inline constexpr TTextId kTextSessionsChooseSession{23, 13};
+
+// Section 24: the folder chooser.
+inline constexpr TTextId kTextSelectFolderCaption{24, 0};
+inline constexpr TTextId kTextSelectFolderOk{24, 1};
+inline constexpr TTextId kTextSelectFolderCancel{24, 2};
+
+// Section 25: the toolbar editor.
+inline constexpr TTextId kTextToolbarCaption{25, 0};
+inline constexpr TTextId kTextToolbarAvailable{25, 1};
+inline constexpr TTextId kTextToolbarCurrent{25, 2};
+inline constexpr TTextId kTextToolbarAdd{25, 3};
+inline constexpr TTextId kTextToolbarRemove{25, 4};
+inline constexpr TTextId kTextToolbarClose{25, 5};
+inline constexpr TTextId kTextToolbarReset{25, 6};
 
 // Section 26: the print window.
 inline constexpr int kSectionPrint = 26;
