@@ -2,6 +2,7 @@
 // Language texts by meaning: text `Key` of section `Section`. The stored
 // sections and keys never change; code names them through these constants.
 #include <QString>
+#include <QStringList>
 
 #include "language/language.h"
 
@@ -13,6 +14,9 @@ struct TTextId {
 };
 
 inline QString Text(const TLanguage& language, TTextId id) { return language.GetLangText(id.Section, id.Key); }
+inline QString TextReplace(const TLanguage& language, TTextId id, const QStringList& replacements) {
+  return language.GetLangTextReplace(id.Section, id.Key, replacements);
+}
 
 // Section 2: the main window's commands.
 inline constexpr TTextId kTextBurnDataCommand{2, 14};
@@ -176,6 +180,22 @@ inline constexpr TTextId kTextBurnModeData{14, 1};
 inline constexpr TTextId kTextBurnModeAudio{14, 2};
 inline constexpr TTextId kTextBurnModeCancel{14, 3};
 
+// Section 16: the bug report window, with the sending and saving lines of both report windows.
+inline constexpr TTextId kTextBugReportCaption{16, 0};
+inline constexpr TTextId kTextBugReportIntro{16, 1};
+inline constexpr TTextId kTextBugReportDescription{16, 4};
+inline constexpr TTextId kTextBugReportSystemInfo{16, 5};
+inline constexpr TTextId kTextBugReportSend{16, 6};
+inline constexpr TTextId kTextBugReportCancel{16, 7};
+inline constexpr TTextId kTextBugReportNoDescription{16, 10};
+inline constexpr TTextId kTextReportSending{16, 11};
+inline constexpr TTextId kTextReportNoConnection{16, 12};
+inline constexpr TTextId kTextReportRefused{16, 13};
+inline constexpr TTextId kTextReportTryAgain{16, 14};
+inline constexpr TTextId kTextReportSaveToFile{16, 15};
+inline constexpr TTextId kTextReportSaved{16, 16};
+inline constexpr TTextId kTextReportNotSaved{16, 17};
+
 // Section 17: the confirmation window, and the questions in the order of their keys.
 inline constexpr TTextId kTextConfirmYes{17, 0};
 inline constexpr TTextId kTextConfirmNo{17, 1};
@@ -192,6 +212,14 @@ inline constexpr TTextId kTextDropTotalSize{19, 3};
 inline constexpr TTextId kTextDropCloseHint{19, 4};
 inline constexpr TTextId kTextDropClose{19, 5};
 inline constexpr TTextId kTextDropAudioDuration{19, 6};
+
+// Section 21: the burner report window.
+inline constexpr TTextId kTextBurnerReportCaption{21, 0};
+inline constexpr TTextId kTextBurnerReportIntro{21, 1};
+inline constexpr TTextId kTextBurnerReportDescription{21, 4};
+inline constexpr TTextId kTextBurnerReportSystemInfo{21, 5};
+inline constexpr TTextId kTextBurnerReportSend{21, 6};
+inline constexpr TTextId kTextBurnerReportCancel{21, 7};
 
 // Section 23: the session import window.
 inline constexpr TTextId kTextSessionsCaption{23, 0};
