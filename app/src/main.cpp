@@ -73,43 +73,10 @@ int HandOverOrWait(TInstanceLock& lock, const TInstancePlace& place, const QStri
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  QStringList parameters = StartupParameters(ProcessArguments(argc, argv));
-  if (IsHelpRequest(parameters)) {
-    std::fputs(CommandLineHelpText().toLocal8Bit().constData(), stdout);
-    return 0;
-  }
-  // Without a folder for its settings and work files the program would keep
-  // them wherever it was started; the reason has been printed.
-  if (qvr::platform::ProgramFolder().empty()) {
-    Say(QStringLiteral("no folder for settings and work files; set HOME to a folder of yours or TMPDIR to a "
-                       "writable folder"));
-    return 1;
-  }
-  const bool installation = !parameters.isEmpty() && parameters.first() == QLatin1String("INSTALLATION");
-  if (installation) parameters.removeFirst();
-  const QString refused = RefusedParametersText(parameters);
-
-  TInstanceLock lock;
-  const TInstancePlace place = InstancePlace();
-  bool first_instance = lock.TryAcquire(place);
-  if (!first_instance && !installation && place.Folder.isEmpty()) {
-    // Without a private folder there is no safe hand-over: this start runs alone.
-    first_instance = true;
-  } else if (!first_instance && !installation) {
-    if (!refused.isEmpty()) {
-      Say(refused);
-      return 2;
-    }
-    QCoreApplication app(argc, argv);
-    const int code = HandOverOrWait(lock, place, parameters);
-    if (code >= 0) return code;
-    first_instance = true;
-  }
-  if (!refused.isEmpty()) Say(refused);  // the window shows it as well
-
+// The program itself: the window, the instance server that later starts talk
+// to, the stop on signals and the end of the session.
+int RunFirstInstance(int argc, char** argv, const TInstancePlace& place, bool first_instance,
+                     const QStringList& parameters) {
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Quorvella"));
   QCoreApplication::setApplicationName(QStringLiteral("Quorvella"));
@@ -160,4 +127,43 @@ int main(int argc, char** argv) {
   server.reset();
   window = nullptr;
   return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QStringList parameters = StartupParameters(ProcessArguments(argc, argv));
+  if (IsHelpRequest(parameters)) {
+    std::fputs(CommandLineHelpText().toLocal8Bit().constData(), stdout);
+    return 0;
+  }
+  // Without a folder for its settings and work files the program would keep
+  // them wherever it was started; the reason has been printed.
+  if (qvr::platform::ProgramFolder().empty()) {
+    Say(QStringLiteral("no folder for settings and work files; set HOME to a folder of yours or TMPDIR to a "
+                       "writable folder"));
+    return 1;
+  }
+  const bool installation = !parameters.isEmpty() && parameters.first() == QLatin1String("INSTALLATION");
+  if (installation) parameters.removeFirst();
+  const QString refused = RefusedParametersText(parameters);
+
+  TInstanceLock lock;
+  const TInstancePlace place = InstancePlace();
+  bool first_instance = lock.TryAcquire(place);
+  if (!first_instance && !installation && place.Folder.isEmpty()) {
+    // Without a private folder there is no safe hand-over: this start runs alone.
+    first_instance = true;
+  } else if (!first_instance && !installation) {
+    if (!refused.isEmpty()) {
+      Say(refused);
+      return 2;
+    }
+    QCoreApplication app(argc, argv);
+    const int code = HandOverOrWait(lock, place, parameters);
+    if (code >= 0) return code;
+    first_instance = true;
+  }
+  if (!refused.isEmpty()) Say(refused);  // the window shows it as well
+  return RunFirstInstance(argc, argv, place, first_instance, parameters);
 }

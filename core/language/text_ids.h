@@ -116,10 +116,11 @@ inline constexpr TTextId kTextSaveProjectCommand{2, 91};
 inline constexpr TTextId kTextSaveProjectCommandHint{2, 92};
 inline constexpr TTextId kTextSystemReportCaption{2, 93};
 inline constexpr TTextId kTextSystemReportCommandHint{2, 94};
+inline constexpr TTextId kTextSystemReportCopy{2, 95};
 inline constexpr TTextId kTextArchiveSetsCommand{2, 96};
 inline constexpr TTextId kTextArchiveSetsCommandHint{2, 97};
 
-// Section 3: the settings window.
+// Section 3: the settings window and its language tools.
 inline constexpr TTextId kTextSettingsCaption{3, 0};
 inline constexpr TTextId kTextPageGeneral{3, 1};
 inline constexpr TTextId kTextPageLanguage{3, 2};
@@ -133,6 +134,24 @@ inline constexpr TTextId kTextLanguageModify{3, 9};
 inline constexpr TTextId kTextLanguageModifyHint{3, 10};
 inline constexpr TTextId kTextLanguageSubmit{3, 11};
 inline constexpr TTextId kTextLanguageSubmitHint{3, 12};
+inline constexpr TTextId kTextEditingLanguage{3, 13};
+inline constexpr TTextId kTextSaveLanguage{3, 14};
+inline constexpr TTextId kTextDeleteLanguageQuestion{3, 15};
+inline constexpr TTextId kTextNewLanguageTitle{3, 16};
+inline constexpr TTextId kTextNewLanguagePrompt{3, 17};
+inline constexpr TTextId kTextLanguageExists{3, 18};
+inline constexpr TTextId kTextAuthorizeName{3, 19};
+inline constexpr TTextId kTextAuthorizeEMail{3, 20};
+inline constexpr TTextId kTextAuthorizeWeb{3, 21};
+inline constexpr TTextId kTextSendLanguageCaption{3, 22};
+inline constexpr TTextId kTextSendLanguageName{3, 23};
+inline constexpr TTextId kTextSendLanguageNote{3, 24};
+inline constexpr TTextId kTextSendName{3, 25};
+inline constexpr TTextId kTextSendEMail{3, 26};
+inline constexpr TTextId kTextSendWeb{3, 27};
+inline constexpr TTextId kTextSendMessage{3, 28};
+inline constexpr TTextId kTextSendButton{3, 29};
+inline constexpr TTextId kTextNoLanguageName{3, 30};
 inline constexpr TTextId kTextBurnerLabel{3, 31};
 inline constexpr TTextId kTextBurnProof{3, 34};
 inline constexpr TTextId kTextJoliet{3, 35};
@@ -175,6 +194,9 @@ inline constexpr TTextId kTextAudioVolumeTagList{3, 89};
 inline constexpr TTextId kTextSongWriter{3, 90};
 inline constexpr TTextId kTextPerformer{3, 91};
 inline constexpr TTextId kTextCatalog{3, 92};
+inline constexpr TTextId kTextSubmitOnlyTranslations{3, 93};
+inline constexpr TTextId kTextInvalidName{3, 94};
+inline constexpr TTextId kTextInvalidEMail{3, 95};
 inline constexpr TTextId kTextWriteMethod{3, 96};
 inline constexpr TTextId kTextWavFolder{3, 97};
 inline constexpr TTextId kTextWavFolderSelect{3, 98};
@@ -183,13 +205,27 @@ inline constexpr TTextId kTextBlockAutoPlay{3, 100};
 inline constexpr TTextId kTextTrackPause{3, 101};
 inline constexpr TTextId kTextLanguageCheck{3, 102};
 inline constexpr TTextId kTextLanguageCheckHint{3, 103};
+inline constexpr TTextId kTextDifferencesSaved{3, 104};
 inline constexpr TTextId kTextInternalAspiFirst{3, 105};
 inline constexpr TTextId kTextAspiRestart{3, 106};
 inline constexpr TTextId kTextAutoUpdate{3, 108};
 
-// Section 4: compilation texts.
+// Section 4: compilation texts: the properties of an item and the hint of the compilation list.
+inline constexpr TTextId kTextItemDiskPath{4, 0};
+inline constexpr TTextId kTextItemRun{4, 1};
+inline constexpr TTextId kTextItemRunHint{4, 2};
 inline constexpr TTextId kTextManuallyCreated{4, 3};
+inline constexpr TTextId kTextItemType{4, 4};
+inline constexpr TTextId kTextItemName{4, 5};
+inline constexpr TTextId kTextItemSize{4, 6};
+inline constexpr TTextId kTextItemModified{4, 7};
+inline constexpr TTextId kTextItemAttributes{4, 8};
+inline constexpr TTextId kTextItemFileCount{4, 9};
+inline constexpr TTextId kTextItemFolderCount{4, 10};
 inline constexpr TTextId kTextCompilationHint{4, 11};
+
+// Section 5: the browser window.
+inline constexpr TTextId kTextBrowserLoading{5, 0};
 
 // Section 6: the columns of the compilation list.
 inline constexpr TTextId kTextColumnName{6, 0};
@@ -199,6 +235,18 @@ inline constexpr TTextId kTextColumnType{6, 3};
 inline constexpr TTextId kTextColumnModified{6, 4};
 inline constexpr TTextId kTextColumnAttributes{6, 5};
 
+// Section 7: the disc information window.
+inline constexpr TTextId kTextDiscInfoCaption{7, 0};
+inline constexpr TTextId kTextDiscInfoErasable{7, 1};
+inline constexpr TTextId kTextDiscInfoYes{7, 2};
+inline constexpr TTextId kTextDiscInfoNo{7, 3};
+inline constexpr TTextId kTextDiscInfoRefresh{7, 4};
+inline constexpr TTextId kTextDiscInfoMedium{7, 5};
+inline constexpr TTextId kTextDiscInfoFreeSpace{7, 6};
+inline constexpr TTextId kTextDiscInfoUsedSpace{7, 7};
+inline constexpr TTextId kTextDiscInfoTotalSize{7, 8};
+inline constexpr TTextId kTextDiscInfoInvalidDisc{7, 10};
+
 // Section 8: the main menu.
 inline constexpr TTextId kTextFileMenu{8, 0};
 inline constexpr TTextId kTextEditMenu{8, 1};
@@ -206,6 +254,21 @@ inline constexpr TTextId kTextBurnerMenu{8, 2};
 inline constexpr TTextId kTextHelpMenu{8, 3};
 inline constexpr TTextId kTextToolsMenu{8, 4};
 inline constexpr TTextId kTextViewMenu{8, 5};
+
+// Section 9: the window that adds files and folders.
+inline constexpr TTextId kTextAddFilesCaption{9, 0};
+inline constexpr TTextId kTextAddFilesAdd{9, 3};
+inline constexpr TTextId kTextAddFilesAddHint{9, 4};
+inline constexpr TTextId kTextAddFilesSelectAll{9, 5};
+inline constexpr TTextId kTextAddFilesSelectAllHint{9, 6};
+inline constexpr TTextId kTextAddFilesSelectNone{9, 7};
+inline constexpr TTextId kTextAddFilesSelectNoneHint{9, 8};
+inline constexpr TTextId kTextAddFilesAddAndClose{9, 9};
+inline constexpr TTextId kTextAddFilesAddAndCloseHint{9, 10};
+inline constexpr TTextId kTextAddFilesFileListHint{9, 11};
+inline constexpr TTextId kTextAddFilesFolderTreeHint{9, 12};
+inline constexpr TTextId kTextAddFilesClose{9, 13};
+inline constexpr TTextId kTextAddFilesCloseHint{9, 14};
 
 // Section 10: the tray icon and the status line.
 inline constexpr TTextId kTextTrayReady{10, 0};
@@ -335,27 +398,87 @@ inline constexpr TTextId kTextLogShowDiscInfoQuestion{11, 126};
 inline constexpr TTextId kTextLogNoBrowser{11, 127};
 
 // Section 12: the progress window.
+inline constexpr int kSectionProgress = 12;
+inline constexpr TTextId kTextProgressDriveBuffer{12, 1};
+inline constexpr TTextId kTextProgressSoftwareBuffer{12, 2};
+inline constexpr TTextId kTextProgressVerifyData{12, 4};
+inline constexpr TTextId kTextProgressAbortDataBurn{12, 7};
+inline constexpr TTextId kTextProgressAbortErase{12, 8};
 inline constexpr TTextId kTextProgressAbortDataBurnQuestion{12, 9};
+inline constexpr TTextId kTextProgressMBytesWritten{12, 10};
 inline constexpr TTextId kTextProgressAdded{12, 11};
+inline constexpr TTextId kTextProgressCurrentTrack{12, 14};
+inline constexpr TTextId kTextProgressErasing{12, 16};
+inline constexpr TTextId kTextProgressBurningData{12, 17};
+inline constexpr TTextId kTextProgressConvertingAudio{12, 19};
 inline constexpr TTextId kTextProgressConverted{12, 20};
 inline constexpr TTextId kTextProgressAbortEraseQuestion{12, 21};
 inline constexpr TTextId kTextProgressAbortConversionQuestion{12, 22};
+inline constexpr TTextId kTextProgressAbortAudioBurn{12, 26};
 inline constexpr TTextId kTextProgressAbortAudioBurnQuestion{12, 27};
+inline constexpr TTextId kTextProgressCurrentFile{12, 29};
+inline constexpr TTextId kTextProgressVerifying{12, 30};
+inline constexpr TTextId kTextProgressTimeElapsed{12, 31};
+inline constexpr TTextId kTextProgressTimeRemaining{12, 32};
+inline constexpr TTextId kTextProgressAbortVerify{12, 33};
 inline constexpr TTextId kTextProgressAbortVerifyQuestion{12, 34};
+inline constexpr TTextId kTextProgressAbortImageBuild{12, 35};
+inline constexpr TTextId kTextProgressAbortImageBurn{12, 37};
+inline constexpr TTextId kTextProgressShutdownWhenFinished{12, 39};
+inline constexpr TTextId kTextProgressEjectWhenFinished{12, 40};
+inline constexpr TTextId kTextProgressWriteSpeed{12, 41};
+inline constexpr TTextId kTextProgressReadSpeed{12, 42};
+inline constexpr TTextId kTextProgressBurningImage{12, 43};
+inline constexpr TTextId kTextProgressBuildingImage{12, 44};
+inline constexpr TTextId kTextProgressMBytesVerified{12, 45};
+inline constexpr TTextId kTextProgressVerifiedFile{12, 46};
 inline constexpr TTextId kTextProgressPhaseConversion{12, 47};
 inline constexpr TTextId kTextProgressPhaseAudioWriting{12, 48};
 inline constexpr TTextId kTextProgressPhaseErasing{12, 49};
 inline constexpr TTextId kTextProgressPhaseVerifying{12, 50};
 inline constexpr TTextId kTextProgressPhaseDataWriting{12, 51};
 inline constexpr TTextId kTextProgressPhaseClosing{12, 52};
+inline constexpr TTextId kTextProgressClose{12, 53};
+
+// Section 13: the shutdown countdown.
+inline constexpr TTextId kTextShutdownCaption{13, 0};
+inline constexpr TTextId kTextShutdownIn{13, 1};
+inline constexpr TTextId kTextShutdownSeconds{13, 2};
+inline constexpr TTextId kTextShutdownNow{13, 3};
+inline constexpr TTextId kTextShutdownCancel{13, 4};
+
+// Section 14: the choice between a data and an audio burn.
+inline constexpr TTextId kTextBurnModeCaption{14, 0};
+inline constexpr TTextId kTextBurnModeData{14, 1};
+inline constexpr TTextId kTextBurnModeAudio{14, 2};
+inline constexpr TTextId kTextBurnModeCancel{14, 3};
 
 // Section 15: the status bar's totals.
 inline constexpr TTextId kTextStatusBarSize{15, 0};
 inline constexpr TTextId kTextStatusBarDuration{15, 1};
 inline constexpr TTextId kTextStatusBarNotAudio{15, 2};
 
-// Section 17: the confirmations, each a caption and a question.
+// Section 16: the bug report window, with the sending and saving lines of both report windows.
+inline constexpr TTextId kTextBugReportCaption{16, 0};
+inline constexpr TTextId kTextBugReportIntro{16, 1};
+inline constexpr TTextId kTextBugReportDescription{16, 4};
+inline constexpr TTextId kTextBugReportSystemInfo{16, 5};
+inline constexpr TTextId kTextBugReportSend{16, 6};
+inline constexpr TTextId kTextBugReportCancel{16, 7};
+inline constexpr TTextId kTextBugReportNoDescription{16, 10};
+inline constexpr TTextId kTextReportSending{16, 11};
+inline constexpr TTextId kTextReportNoConnection{16, 12};
+inline constexpr TTextId kTextReportRefused{16, 13};
+inline constexpr TTextId kTextReportTryAgain{16, 14};
+inline constexpr TTextId kTextReportSaveToFile{16, 15};
+inline constexpr TTextId kTextReportSaved{16, 16};
+inline constexpr TTextId kTextReportNotSaved{16, 17};
+
+// Section 17: the confirmation window, and the confirmations, each a caption and a question.
+inline constexpr TTextId kTextConfirmYes{17, 0};
+inline constexpr TTextId kTextConfirmNo{17, 1};
 inline constexpr TTextId kTextConfirmCancel{17, 2};
+inline constexpr TTextId kTextConfirmDontAskAgain{17, 3};
 inline constexpr TTextId kTextConfirmBurnDataCaption{17, 4};
 inline constexpr TTextId kTextConfirmBurnData{17, 5};
 inline constexpr TTextId kTextConfirmBurnAudioCaption{17, 6};
@@ -386,6 +509,15 @@ inline constexpr TTextId kTextConfirmSaveCompilation{17, 30};
 inline constexpr int kSectionQuestions = 17;
 inline constexpr int kConfirmationQuestions[12] = {5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 26, 28};
 
+// Section 19: the drop window.
+inline constexpr TTextId kTextDropHint{19, 0};
+inline constexpr TTextId kTextDropFileCount{19, 1};
+inline constexpr TTextId kTextDropFolderCount{19, 2};
+inline constexpr TTextId kTextDropTotalSize{19, 3};
+inline constexpr TTextId kTextDropCloseHint{19, 4};
+inline constexpr TTextId kTextDropClose{19, 5};
+inline constexpr TTextId kTextDropAudioDuration{19, 6};
+
 // Section 20: the command bar above the compilation.
 inline constexpr TTextId kTextVolumeNameLabel{20, 1};
 inline constexpr TTextId kTextBurnerSpeedLabel{20, 2};
@@ -393,8 +525,41 @@ inline constexpr TTextId kTextCloseDiscBox{20, 3};
 inline constexpr TTextId kTextMaxSpeed{20, 5};
 inline constexpr TTextId kTextVolumeNameOptionsHint{20, 6};
 
+// Section 21: the burner report window.
+inline constexpr TTextId kTextBurnerReportCaption{21, 0};
+inline constexpr TTextId kTextBurnerReportIntro{21, 1};
+inline constexpr TTextId kTextBurnerReportDescription{21, 4};
+inline constexpr TTextId kTextBurnerReportSystemInfo{21, 5};
+inline constexpr TTextId kTextBurnerReportSend{21, 6};
+inline constexpr TTextId kTextBurnerReportCancel{21, 7};
+
 // Section 23: the session import window.
+inline constexpr TTextId kTextSessionsCaption{23, 0};
+inline constexpr TTextId kTextSessionsNumber{23, 1};
+inline constexpr TTextId kTextSessionsImport{23, 3};
+inline constexpr TTextId kTextSessionsRefresh{23, 4};
+inline constexpr TTextId kTextSessionsMedium{23, 5};
+inline constexpr TTextId kTextSessionsFreeSpace{23, 6};
+inline constexpr TTextId kTextSessionsUsedSpace{23, 7};
+inline constexpr TTextId kTextSessionsTotalSize{23, 8};
+inline constexpr TTextId kTextSessionsInsertDisc{23, 9};
+inline constexpr TTextId kTextSessionsInvalidDisc{23, 10};
+inline constexpr TTextId kTextSessionsChooseSession{23, 13};
 inline constexpr TTextId kTextSessionsImportLog{23, 22};
+
+// Section 24: the folder chooser.
+inline constexpr TTextId kTextSelectFolderCaption{24, 0};
+inline constexpr TTextId kTextSelectFolderOk{24, 1};
+inline constexpr TTextId kTextSelectFolderCancel{24, 2};
+
+// Section 25: the toolbar editor.
+inline constexpr TTextId kTextToolbarCaption{25, 0};
+inline constexpr TTextId kTextToolbarAvailable{25, 1};
+inline constexpr TTextId kTextToolbarCurrent{25, 2};
+inline constexpr TTextId kTextToolbarAdd{25, 3};
+inline constexpr TTextId kTextToolbarRemove{25, 4};
+inline constexpr TTextId kTextToolbarClose{25, 5};
+inline constexpr TTextId kTextToolbarReset{25, 6};
 
 // Section 26: the print window.
 inline constexpr int kSectionPrint = 26;

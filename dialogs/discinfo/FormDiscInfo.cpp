@@ -8,6 +8,9 @@
 
 #include "media/medium_names.h"
 #include "language/language.h"
+#include "language/text_ids.h"
+
+using namespace qvr::lang;
 
 QString FormatDiscMBytes(uint64_t sectors) {
   return QString::number(static_cast<double>(sectors) * 2048.0 / 1048576.0, 'f', 2) + QStringLiteral(" MByte");
@@ -61,13 +64,13 @@ QString TFormDiscInfo::Value(const char* label) const {
 }
 
 void TFormDiscInfo::Reset() {
-  setWindowTitle(texts_.GetLangText(7, 0));
-  LabelErasable->setText(texts_.GetLangText(7, 1));
-  ButtonRefreshInfo->setText(texts_.GetLangText(7, 4));
-  LabelMediumType->setText(texts_.GetLangText(7, 5));
-  LabelDiscFreeSize->setText(texts_.GetLangText(7, 6));
-  LabelDiscUsedSize->setText(texts_.GetLangText(7, 7));
-  LabelDiscTotalSize->setText(texts_.GetLangText(7, 8));
+  setWindowTitle(Text(texts_, kTextDiscInfoCaption));
+  LabelErasable->setText(Text(texts_, kTextDiscInfoErasable));
+  ButtonRefreshInfo->setText(Text(texts_, kTextDiscInfoRefresh));
+  LabelMediumType->setText(Text(texts_, kTextDiscInfoMedium));
+  LabelDiscFreeSize->setText(Text(texts_, kTextDiscInfoFreeSpace));
+  LabelDiscUsedSize->setText(Text(texts_, kTextDiscInfoUsedSpace));
+  LabelDiscTotalSize->setText(Text(texts_, kTextDiscInfoTotalSize));
   for (QLabel* v : {LabelErasableValue, LabelMediumTypeValue, LabelDiscFreeSizeValue, LabelDiscUsedSizeValue,
                     LabelDiscTotalSizeValue})
     v->setText(QStringLiteral("???"));
@@ -85,10 +88,10 @@ void TFormDiscInfo::Fill(bool quiet) {
     for (QLabel* v : {LabelErasableValue, LabelMediumTypeValue, LabelDiscFreeSizeValue, LabelDiscUsedSizeValue,
                       LabelDiscTotalSizeValue})
       v->setText(QStringLiteral("???"));
-    if (!quiet && message_) message_(texts_.GetLangText(7, 10));
+    if (!quiet && message_) message_(Text(texts_, kTextDiscInfoInvalidDisc));
     return;
   }
-  LabelErasableValue->setText(texts_.GetLangText(7, facts.Erasable ? 2 : 3));
+  LabelErasableValue->setText(Text(texts_, facts.Erasable ? kTextDiscInfoYes : kTextDiscInfoNo));
   LabelMediumTypeValue->setText(MediumName(facts.MediumCode));
   const uint32_t used = facts.Capacity > facts.FreeBlocks ? facts.Capacity - facts.FreeBlocks : 0;
   LabelDiscFreeSizeValue->setText(FormatDiscMBytes(facts.FreeBlocks));

@@ -9,6 +9,9 @@
 
 #include "media/medium_names.h"
 #include "language/language.h"
+#include "language/text_ids.h"
+
+using namespace qvr::lang;
 
 namespace {
 QLabel* Named(const char* name, const QString& text, QWidget* parent) {
@@ -24,7 +27,7 @@ TFormSessions::TFormSessions(const qvr::lang::TLanguage& texts, TDiscFactsReader
     : QDialog(parent), texts_(texts), read_(std::move(read)), message_(std::move(message)), chosen_(std::move(chosen)) {
   setObjectName(QStringLiteral("FormSessions"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(texts_.GetLangText(23, 0));
+  setWindowTitle(Text(texts_, kTextSessionsCaption));
   auto* information = new QWidget(this);
   information->setObjectName(QStringLiteral("PanelInformation"));
   auto* grid = new QGridLayout(information);
@@ -32,18 +35,18 @@ TFormSessions::TFormSessions(const qvr::lang::TLanguage& texts, TDiscFactsReader
   LabelDiscFreeSizeValue = Named("LabelDiscFreeSizeValue", QStringLiteral("???"), information);
   LabelDiscUsedSizeValue = Named("LabelDiscUsedSizeValue", QStringLiteral("???"), information);
   LabelDiscTotalSizeValue = Named("LabelDiscTotalSizeValue", QStringLiteral("???"), information);
-  const std::pair<int, QLabel*> rows[] = {{5, LabelMediumTypeValue},
-                                          {6, LabelDiscFreeSizeValue},
-                                          {7, LabelDiscUsedSizeValue},
-                                          {8, LabelDiscTotalSizeValue}};
+  const std::pair<TTextId, QLabel*> rows[] = {{kTextSessionsMedium, LabelMediumTypeValue},
+                                              {kTextSessionsFreeSpace, LabelDiscFreeSizeValue},
+                                              {kTextSessionsUsedSpace, LabelDiscUsedSizeValue},
+                                              {kTextSessionsTotalSize, LabelDiscTotalSizeValue}};
   int row = 0;
-  for (const auto& [key, value] : rows) {
-    grid->addWidget(new QLabel(texts_.GetLangText(23, key), information), row, 0);
+  for (const auto& [caption, value] : rows) {
+    grid->addWidget(new QLabel(Text(texts_, caption), information), row, 0);
     grid->addWidget(value, row++, 1, Qt::AlignRight);
   }
-  auto* import = new QPushButton(texts_.GetLangText(23, 3), information);
+  auto* import = new QPushButton(Text(texts_, kTextSessionsImport), information);
   import->setObjectName(QStringLiteral("ButtonImportSession"));
-  auto* refresh = new QPushButton(texts_.GetLangText(23, 4), information);
+  auto* refresh = new QPushButton(Text(texts_, kTextSessionsRefresh), information);
   refresh->setObjectName(QStringLiteral("ButtonRefreshInfo"));
   grid->addWidget(import, row, 0);
   grid->addWidget(refresh, row, 1);
@@ -51,7 +54,7 @@ TFormSessions::TFormSessions(const qvr::lang::TLanguage& texts, TDiscFactsReader
   VirtualStringTreeSessions->setObjectName(QStringLiteral("VirtualStringTreeSessions"));
   auto* column = new QVBoxLayout(this);
   column->addWidget(information);
-  column->addWidget(new QLabel(texts_.GetLangText(23, 1), this));
+  column->addWidget(new QLabel(Text(texts_, kTextSessionsNumber), this));
   column->addWidget(VirtualStringTreeSessions, 1);
   connect(import, &QPushButton::clicked, this, [this] { ImportFocused(); });
   connect(refresh, &QPushButton::clicked, this, &TFormSessions::RefreshInfo);
@@ -74,11 +77,11 @@ void TFormSessions::RefreshInfo() {
   if (!facts.Ready) {
     for (QLabel* v : {LabelMediumTypeValue, LabelDiscFreeSizeValue, LabelDiscUsedSizeValue, LabelDiscTotalSizeValue})
       v->setText(QStringLiteral("???"));
-    if (message_) message_(texts_.GetLangText(23, 9));
+    if (message_) message_(Text(texts_, kTextSessionsInsertDisc));
     return;
   }
   if (facts.MediumCode == 0) {
-    if (message_) message_(texts_.GetLangText(23, 10));
+    if (message_) message_(Text(texts_, kTextSessionsInvalidDisc));
     return;
   }
   LabelMediumTypeValue->setText(MediumName(facts.MediumCode));
@@ -95,7 +98,7 @@ void TFormSessions::RefreshInfo() {
 bool TFormSessions::ImportFocused() {
   QListWidgetItem* item = VirtualStringTreeSessions->currentItem();
   if (!item) {
-    if (message_) message_(texts_.GetLangText(23, 13));
+    if (message_) message_(Text(texts_, kTextSessionsChooseSession));
     return false;
   }
   if (chosen_) chosen_(item->data(Qt::UserRole).toInt());

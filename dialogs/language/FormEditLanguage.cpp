@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "language/language_tool_texts.h"
+#include "language/text_ids.h"
 
 using namespace qvr::lang;
 

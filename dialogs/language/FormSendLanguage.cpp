@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "language/language_tool_texts.h"
+#include "language/text_ids.h"
 
 using namespace qvr::lang;
 

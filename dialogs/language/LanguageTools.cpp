@@ -20,7 +20,7 @@
 #include "language/FormEditLanguage.h"
 #include "language/FormSendLanguage.h"
 #include "language/language.h"
-#include "language/language_tool_texts.h"
+#include "language/text_ids.h"
 #include "sendmail/SendEmailThread.h"
 
 using namespace qvr::lang;

@@ -19,28 +19,39 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "language/LanguageTools.h"
 #include "language/language.h"
+#include "language/text_ids.h"
+
+using namespace qvr::lang;
 
 namespace {
 
 constexpr int kTickMs = 333;
 
-// Captions of one mode (section 12): title, abort button, current-name label (-1 none).
+// Captions of one mode: title, abort button and, when the mode names the item at work, that label.
 struct TModeTexts {
-  int Title, Abort, Track;
+  TTextId Title, Abort;
+  std::optional<TTextId> Track;
 };
 
 TModeTexts TextsOf(TProgressMode mode) {
   switch (mode) {
-    case TProgressMode::Erase: return {16, 8, -1};
-    case TProgressMode::Audio: return {19, 26, 14};
-    case TProgressMode::DataBurn: return {17, 7, 29};
-    case TProgressMode::ImageBurn: return {43, 37, -1};
-    case TProgressMode::ImageBuild: return {44, 35, 29};
-    case TProgressMode::Verify: return {30, 33, 46};
-    default: return {17, 7, 29};
+    case TProgressMode::Erase:
+      return {kTextProgressErasing, kTextProgressAbortErase, std::nullopt};
+    case TProgressMode::Audio:
+      return {kTextProgressConvertingAudio, kTextProgressAbortAudioBurn, kTextProgressCurrentTrack};
+    case TProgressMode::ImageBurn:
+      return {kTextProgressBurningImage, kTextProgressAbortImageBurn, std::nullopt};
+    case TProgressMode::ImageBuild:
+      return {kTextProgressBuildingImage, kTextProgressAbortImageBuild, kTextProgressCurrentFile};
+    case TProgressMode::Verify:
+      return {kTextProgressVerifying, kTextProgressAbortVerify, kTextProgressVerifiedFile};
+    case TProgressMode::DataBurn:
+    default:
+      return {kTextProgressBurningData, kTextProgressAbortDataBurn, kTextProgressCurrentFile};
   }
 }
 
@@ -284,20 +295,21 @@ void TFormBurnInProgress::ApplyMode() {
 
   const TModeTexts t = TextsOf(mode_);
   SetTitle(t.Title);
-  ButtonAbort->setText(texts_.GetLangText(12, t.Abort));
-  if (t.Track >= 0) LabelDataTrack->setText(texts_.GetLangText(12, t.Track));
-  LabelMBWritten->setText(texts_.GetLangText(12, verify ? 45 : 10));
-  LabelWriteSpeed->setText(texts_.GetLangText(12, verify ? 42 : 41));
-  CheckBoxShutdownAfterFinish->setText(texts_.GetLangText(12, 39));
-  CheckBoxDriveEjectAfterWrite->setText(texts_.GetLangText(12, 40));
-  CheckBoxVerifyData->setText(texts_.GetLangText(12, 4));
-  LabelDriveBuffer->setText(texts_.GetLangText(12, 1));
-  LabelSoftwareBuffer->setText(texts_.GetLangText(12, 2));
-  LabelTimeElapsed->setText(texts_.GetLangText(12, 31));
-  LabelTimeRemaining->setText(texts_.GetLangText(12, 32));
+  ButtonAbort->setText(Text(texts_, t.Abort));
+  if (t.Track) LabelDataTrack->setText(Text(texts_, *t.Track));
+  LabelMBWritten->setText(Text(texts_, verify ? kTextProgressMBytesVerified : kTextProgressMBytesWritten));
+  LabelWriteSpeed->setText(Text(texts_, verify ? kTextProgressReadSpeed : kTextProgressWriteSpeed));
+  CheckBoxShutdownAfterFinish->setText(Text(texts_, kTextProgressShutdownWhenFinished));
+  CheckBoxDriveEjectAfterWrite->setText(Text(texts_, kTextProgressEjectWhenFinished));
+  CheckBoxVerifyData->setText(Text(texts_, kTextProgressVerifyData));
+  LabelDriveBuffer->setText(Text(texts_, kTextProgressDriveBuffer));
+  LabelSoftwareBuffer->setText(Text(texts_, kTextProgressSoftwareBuffer));
+  LabelTimeElapsed->setText(Text(texts_, kTextProgressTimeElapsed));
+  LabelTimeRemaining->setText(Text(texts_, kTextProgressTimeRemaining));
 }
 
-void TFormBurnInProgress::SetTitle(int key) { setWindowTitle(texts_.GetLangText(12, key)); }
+void TFormBurnInProgress::SetTitle(TTextId title) { setWindowTitle(Text(texts_, title)); }
+void TFormBurnInProgress::SetTitle(int key) { SetTitle(TTextId{kSectionProgress, key}); }
 
 void TFormBurnInProgress::ShowPanelsOf(bool drive_buffer, bool software_buffer, bool amount) {
   PanelDriveBuffer->setVisible(drive_buffer);
@@ -433,13 +445,14 @@ void TFormBurnInProgress::closeEvent(QCloseEvent* event) {
     deleteLater();
     return;
   }
-  const auto [question, line] = source_ ? source_->AbortTexts() : std::pair<int, int>{9, 39};
-  const bool yes = !host_.AskYesNo || host_.AskYesNo(windowTitle(), texts_.GetLangText(12, question));
+  const auto [question, line] =
+      source_ ? source_->AbortTexts() : std::pair{kTextProgressAbortDataBurnQuestion.Key, kTextLogDataBurnAborted.Key};
+  const bool yes = !host_.AskYesNo || host_.AskYesNo(windowTitle(), Text(texts_, {kSectionProgress, question}));
   if (!yes) {
     event->ignore();
     return;
   }
-  if (host_.Log) host_.Log(texts_.GetLangText(11, line));
+  if (host_.Log) host_.Log(Text(texts_, {kSectionLog, line}));
   if (source_) source_->Abort();
   TimerProgress->stop();
   event->accept();
@@ -456,7 +469,7 @@ void TFormBurnInProgress::ShowOutcome(const QString& sentence) {
   LabelTimeRemainingValue->setText(QStringLiteral("..."));
   for (QCheckBox* box : {CheckBoxVerifyData, CheckBoxDriveEjectAfterWrite, CheckBoxShutdownAfterFinish})
     box->setEnabled(false);
-  ButtonAbort->setText(texts_.GetLangText(12, 53));
+  ButtonAbort->setText(Text(texts_, kTextProgressClose));
   show();
   raise();
   activateWindow();

@@ -24,6 +24,7 @@ class QWidget;
 
 namespace qvr::lang {
 class TLanguage;
+struct TTextId;
 }
 
 enum class TProgressMode { None = 0, Erase = 1, Audio = 2, DataBurn = 4, ImageBurn = 5, ImageBuild = 6, Verify = 7 };
@@ -36,7 +37,8 @@ class TProgressSource {
   virtual ~TProgressSource() = default;
   // Reads the engine and fills the window; runs every tick.
   virtual void Tick(TFormBurnInProgress& window) = 0;
-  // The abort question (section 12) and the log line after Yes (section 11) for the running state.
+  // The keys of the abort question (progress section) and of the log line after Yes (log section) for the
+  // running state.
   virtual std::pair<int, int> AbortTexts() const = 0;
   virtual void Abort() = 0;
 };
@@ -124,7 +126,8 @@ class TFormBurnInProgress : public QDialog {
   // Elapsed and remaining times from the progress gauge.
   void UpdateTimes();
   void SetInterval(int milliseconds);
-  void SetTitle(int key);  // section 12
+  void SetTitle(qvr::lang::TTextId title);
+  void SetTitle(int key);  // a text of the progress section
   void ShowPanelsOf(bool drive_buffer, bool software_buffer, bool amount);
   // The tray hint with the gauge's percentage, and the blinking number in `color`.
   void ShowTrayProgress(const QString& hint, int color);

@@ -13,13 +13,23 @@
 #include <QVBoxLayout>
 
 #include "language/language.h"
+#include "language/text_ids.h"
 #include "mail/form_post.h"
 #include "small/FormBrowser.h"
 
+using namespace qvr::lang;
+
 namespace {
 
-constexpr int kBugSection = 16;
-constexpr int kBurnerSection = 21;
+// The captions that differ between the bug report and the burner report.
+struct TReportCaptions {
+  TTextId Caption, Intro, Description, SystemInfo, Send, Cancel;
+};
+constexpr TReportCaptions kBugReportCaptions{kTextBugReportCaption,    kTextBugReportIntro, kTextBugReportDescription,
+                                             kTextBugReportSystemInfo, kTextBugReportSend,  kTextBugReportCancel};
+constexpr TReportCaptions kBurnerReportCaptions{kTextBurnerReportCaption,     kTextBurnerReportIntro,
+                                                kTextBurnerReportDescription, kTextBurnerReportSystemInfo,
+                                                kTextBurnerReportSend,        kTextBurnerReportCancel};
 
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text) {
   auto* label = new QLabel(text, parent);
@@ -32,15 +42,15 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& text) {
 TFormReportBugs::TFormReportBugs(const qvr::lang::TLanguage& texts, TReportMode mode, const QString& system_report,
                                  qvr::mail::TReportEndpoints endpoints, QWidget* parent)
     : QDialog(parent), Texts(texts), Mode(mode), SystemReport(system_report), Endpoints(std::move(endpoints)) {
-  const int section = mode == TReportMode::Bug ? kBugSection : kBurnerSection;
+  const TReportCaptions& captions = mode == TReportMode::Bug ? kBugReportCaptions : kBurnerReportCaptions;
   setObjectName(QStringLiteral("FormReportBugs"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-  setWindowTitle(texts.GetLangText(section, 0));
+  setWindowTitle(Text(texts, captions.Caption));
   setFixedSize(592, 446);
 
-  LabelTitle = NewLabel(this, "LabelTitle", texts.GetLangText(section, 1));
+  LabelTitle = NewLabel(this, "LabelTitle", Text(texts, captions.Intro));
   LabelTitle->setWordWrap(true);
   MemoDescription = new QPlainTextEdit(this);
   MemoDescription->setObjectName(QStringLiteral("MemoDescription"));
@@ -50,12 +60,12 @@ TFormReportBugs::TFormReportBugs(const qvr::lang::TLanguage& texts, TReportMode 
   MemoSystemInfo->setPlainText(system_report);
   QLabel* only_english = NewLabel(this, "LabelOnlyEnglish", QStringLiteral("Write only in ENGLISH please !!!"));
   only_english->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-  ButtonSend = new QPushButton(texts.GetLangText(section, 6), this);
+  ButtonSend = new QPushButton(Text(texts, captions.Send), this);
   ButtonSend->setObjectName(QStringLiteral("ButtonSend"));
-  ButtonSave = new QPushButton(texts.GetLangText(kBugSection, 15), this);
+  ButtonSave = new QPushButton(Text(texts, kTextReportSaveToFile), this);
   ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
   ButtonSave->hide();
-  auto* cancel = new QPushButton(texts.GetLangText(section, 7), this);
+  auto* cancel = new QPushButton(Text(texts, captions.Cancel), this);
   cancel->setObjectName(QStringLiteral("ButtonCancel"));
   LabelSendStatus = NewLabel(this, "LabelSendStatus", QString());
   LabelSendStatus->setWordWrap(true);
@@ -65,9 +75,9 @@ TFormReportBugs::TFormReportBugs(const qvr::lang::TLanguage& texts, TReportMode 
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(LabelTitle);
-  layout->addWidget(NewLabel(this, "LabelDescription", texts.GetLangText(section, 4)));
+  layout->addWidget(NewLabel(this, "LabelDescription", Text(texts, captions.Description)));
   layout->addWidget(MemoDescription, 3);
-  layout->addWidget(NewLabel(this, "LabelSystemInfo", texts.GetLangText(section, 5)));
+  layout->addWidget(NewLabel(this, "LabelSystemInfo", Text(texts, captions.SystemInfo)));
   layout->addWidget(MemoSystemInfo, 2);
   layout->addWidget(LabelSendStatus);
   auto* buttons = new QHBoxLayout;
@@ -89,7 +99,7 @@ void TFormReportBugs::Send() {
   const QString description = MemoDescription->toPlainText();
   const bool burner = Mode == TReportMode::Burner;
   if (!burner && (description.trimmed().isEmpty() || description.size() <= 1)) {
-    const QString text = Texts.GetLangText(kBugSection, 10);
+    const QString text = Text(Texts, kTextBugReportNoDescription);
     if (ShowMessage)
       ShowMessage(text);
     else
@@ -105,7 +115,7 @@ void TFormReportBugs::Send() {
   const std::string url = qvr::mail::ReportUrl(Endpoints, burner);
   sending_ = true;
   ButtonSend->setEnabled(false);
-  LabelSendStatus->setText(Texts.GetLangText(kBugSection, 11));
+  LabelSendStatus->setText(Text(Texts, kTextReportSending));
   LabelSendStatus->show();
   TPoster poster = Poster ? Poster : [](const std::string& u, const std::string& b) { return qvr::mail::PostForm(u, b); };
   auto result = std::make_shared<qvr::mail::TPostResult>();
@@ -138,11 +148,10 @@ void TFormReportBugs::SendFinished(const qvr::mail::TPostResult& result, const s
   // Nothing is lost: the text stays, and the user can try again or keep it in a file.
   const QString reason = QString::fromStdString(result.Error);
   const QString host = address.host().isEmpty() ? QString::fromStdString(url) : address.host();
-  LabelSendStatus->setText(Texts.GetLangTextReplace(kBugSection, result.HttpStatus == 0 ? 12 : 13,
-                                                    {QStringLiteral("<#server>=") + host,
-                                                     QStringLiteral("<#error>=") + reason}));
+  LabelSendStatus->setText(TextReplace(Texts, result.HttpStatus == 0 ? kTextReportNoConnection : kTextReportRefused,
+                                       {QStringLiteral("<#server>=") + host, QStringLiteral("<#error>=") + reason}));
   LabelSendStatus->show();
-  ButtonSend->setText(Texts.GetLangText(kBugSection, 14));
+  ButtonSend->setText(Text(Texts, kTextReportTryAgain));
   ButtonSave->show();
 }
 
@@ -157,7 +166,8 @@ bool TFormReportBugs::SaveToFile() {
   if (path.isEmpty()) return false;
   QSaveFile file(path);
   const bool saved = file.open(QIODevice::WriteOnly) && file.write(ReportText().toUtf8()) >= 0 && file.commit();
-  LabelSendStatus->setText(Texts.GetLangTextReplace(kBugSection, saved ? 16 : 17, {QStringLiteral("<#file>=") + path}));
+  LabelSendStatus->setText(
+      TextReplace(Texts, saved ? kTextReportSaved : kTextReportNotSaved, {QStringLiteral("<#file>=") + path}));
   LabelSendStatus->show();
   return saved;
 }

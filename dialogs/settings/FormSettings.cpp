@@ -98,8 +98,6 @@ TFormSettings::TFormSettings(const TLanguage& texts, qvr::config::TQvrSettings& 
   ShowPage(kGeneral);
 }
 
-QString TFormSettings::T(int section, int key) const { return Texts.GetLangText(section, key); }
-
 void TFormSettings::ShowPage(int page) {
   if (page < kGeneral || page > kWarnings) page = kGeneral;
   Pages->setCurrentIndex(page - 1);

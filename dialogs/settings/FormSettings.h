@@ -65,7 +65,6 @@ class TFormSettings : public QDialog {
   void FillLanguageList();
   void CopySettingsToControls();
   void ChooseWavFolder();
-  QString T(int section, int key) const;
 
   const qvr::lang::TLanguage& Texts;
   qvr::config::TQvrSettings& Settings;

@@ -5,12 +5,15 @@
 #include <QVBoxLayout>
 
 #include "language/language.h"
+#include "language/text_ids.h"
+
+using namespace qvr::lang;
 
 TFormBrowser::TFormBrowser(const qvr::lang::TLanguage& texts, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormBrowser"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowFlag(Qt::WindowStaysOnTopHint);
-  setWindowTitle(texts.GetLangText(5, 0));
+  setWindowTitle(Text(texts, kTextBrowserLoading));
   resize(630, 412);
   Browser = new QTextBrowser(this);
   Browser->setOpenLinks(false);

@@ -7,6 +7,9 @@
 #include <QStringList>
 
 #include "language/language.h"
+#include "language/text_ids.h"
+
+using namespace qvr::lang;
 
 namespace {
 constexpr const char* kDefaultLayout = "2;3;7;32;0;1;9;10;22;24;34;21;11";
@@ -26,17 +29,17 @@ TFormCustomizeEasyToolbar::TFormCustomizeEasyToolbar(const qvr::lang::TLanguage&
                                                      std::function<void(const QString&)> apply, QWidget* parent)
     : QDialog(parent), buttons_(std::move(buttons)), apply_(std::move(apply)) {
   setObjectName(QStringLiteral("FormCustomizeEasyToolbar"));
-  setWindowTitle(texts.GetLangText(25, 0));
+  setWindowTitle(Text(texts, kTextToolbarCaption));
   ListAvailable = new QListWidget(this);
   ListAvailable->setObjectName(QStringLiteral("ListAvailable"));
   ListCurrent = new QListWidget(this);
   ListCurrent->setObjectName(QStringLiteral("ListCurrent"));
   ListCurrent->setDragDropMode(QAbstractItemView::InternalMove);
   for (QListWidget* list : {ListAvailable, ListCurrent}) list->setIconSize(QSize(24, 24));
-  auto* add = new QPushButton(texts.GetLangText(25, 3), this);
-  auto* remove = new QPushButton(texts.GetLangText(25, 4), this);
-  auto* reset = new QPushButton(texts.GetLangText(25, 6), this);
-  auto* close = new QPushButton(texts.GetLangText(25, 5), this);
+  auto* add = new QPushButton(Text(texts, kTextToolbarAdd), this);
+  auto* remove = new QPushButton(Text(texts, kTextToolbarRemove), this);
+  auto* reset = new QPushButton(Text(texts, kTextToolbarReset), this);
+  auto* close = new QPushButton(Text(texts, kTextToolbarClose), this);
   connect(add, &QPushButton::clicked, this, &TFormCustomizeEasyToolbar::AddFocused);
   connect(remove, &QPushButton::clicked, this, &TFormCustomizeEasyToolbar::RemoveFocused);
   connect(reset, &QPushButton::clicked, this, &TFormCustomizeEasyToolbar::Reset);
@@ -46,8 +49,8 @@ TFormCustomizeEasyToolbar::TFormCustomizeEasyToolbar(const qvr::lang::TLanguage&
   connect(ListCurrent->model(), &QAbstractItemModel::rowsMoved, this, &TFormCustomizeEasyToolbar::Changed);
 
   auto* layout = new QGridLayout(this);
-  layout->addWidget(new QLabel(texts.GetLangText(25, 1), this), 0, 0);
-  layout->addWidget(new QLabel(texts.GetLangText(25, 2), this), 0, 2);
+  layout->addWidget(new QLabel(Text(texts, kTextToolbarAvailable), this), 0, 0);
+  layout->addWidget(new QLabel(Text(texts, kTextToolbarCurrent), this), 0, 2);
   layout->addWidget(ListAvailable, 1, 0, 4, 1);
   layout->addWidget(ListCurrent, 1, 2, 4, 1);
   layout->addWidget(add, 1, 1);

@@ -16,6 +16,9 @@
 #include <QStyle>
 
 #include "language/language.h"
+#include "language/text_ids.h"
+
+using namespace qvr::lang;
 
 QPoint DropWindowPosition(int top, int left, QSize size) {
   QScreen* screen = QGuiApplication::screenAt(QPoint(left, top));
@@ -34,23 +37,26 @@ TFormDrop::TFormDrop(const qvr::lang::TLanguage& texts, TDropWindowHost host, QW
   setObjectName(QStringLiteral("FormDrop"));
   setAcceptDrops(true);
   setFixedSize(170, 110);
-  setToolTip(texts.GetLangText(19, 0));
+  setToolTip(Text(texts, kTextDropHint));
   LabelFiles = new QLabel(this);
   LabelFolders = new QLabel(this);
   LabelSize = new QLabel(this);
   LabelDuration = new QLabel(this);
-  const std::pair<QLabel*, int> labels[] = {{LabelFiles, 1}, {LabelFolders, 2}, {LabelSize, 3}, {LabelDuration, 6}};
+  const std::pair<QLabel*, TTextId> labels[] = {{LabelFiles, kTextDropFileCount},
+                                                {LabelFolders, kTextDropFolderCount},
+                                                {LabelSize, kTextDropTotalSize},
+                                                {LabelDuration, kTextDropAudioDuration}};
   auto* close = new QPushButton(this);
   close->setObjectName(QStringLiteral("ImageClose"));
   close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
   close->setFlat(true);
-  close->setToolTip(texts.GetLangText(19, 4));
+  close->setToolTip(Text(texts, kTextDropCloseHint));
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   auto* layout = new QGridLayout(this);
   layout->addWidget(close, 0, 1, Qt::AlignRight | Qt::AlignTop);
   int row = 1;
   for (const auto& [label, hint] : labels) {
-    label->setToolTip(texts.GetLangText(19, hint));
+    label->setToolTip(Text(texts, hint));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(label, row++, 0, 1, 2);
   }
@@ -106,10 +112,10 @@ void TFormDrop::mouseMoveEvent(QMouseEvent* event) {
 
 void TFormDrop::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
-  if (host_.BurnData) menu.addAction(texts_.GetLangText(2, 14), this, [this] { host_.BurnData(); });
-  if (host_.BurnAudio) menu.addAction(texts_.GetLangText(2, 42), this, [this] { host_.BurnAudio(); });
+  if (host_.BurnData) menu.addAction(Text(texts_, kTextBurnDataCommand), this, [this] { host_.BurnData(); });
+  if (host_.BurnAudio) menu.addAction(Text(texts_, kTextBurnAudioCommand), this, [this] { host_.BurnAudio(); });
   menu.addSeparator();
-  menu.addAction(texts_.GetLangText(19, 5), this, &QWidget::close);
+  menu.addAction(Text(texts_, kTextDropClose), this, &QWidget::close);
   menu.exec(event->globalPos());
 }
 

@@ -7,6 +7,9 @@
 #include <QUrl>
 
 #include "language/language.h"
+#include "language/text_ids.h"
+
+using namespace qvr::lang;
 
 TFormProperties::TFormProperties(const qvr::lang::TLanguage& texts, const TItemProperties& item, QWidget* parent)
     : QDialog(parent) {
@@ -19,27 +22,28 @@ TFormProperties::TFormProperties(const qvr::lang::TLanguage& texts, const TItemP
   auto* name = new QLabel(QStringLiteral("<b>%1</b>").arg(item.Name.toHtmlEscaped()), this);
   name->setObjectName(QStringLiteral("LabelName"));
   layout->addRow(icon, name);
-  const auto add = [&](int key, const QString& value, const char* object) {
+  const auto add = [&](TTextId caption, const QString& value, const char* object) {
     auto* label = new QLabel(value, this);
     label->setObjectName(QLatin1String(object));
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addRow(texts.GetLangText(4, key) + QLatin1Char(':'), label);
+    layout->addRow(Text(texts, caption) + QLatin1Char(':'), label);
     return label;
   };
-  add(5, item.Name, "LabelCompilationName");
-  add(4, item.TypeName, "LabelType");
-  add(0, item.HasSource ? item.Path : texts.GetLangText(4, 3), "LabelPath")->setToolTip(item.Path);
-  add(6, item.Sizes, "LabelSize");
-  add(7, item.Modified, "LabelModified");
-  add(8, item.Attributes, "LabelAttributes");
+  add(kTextItemName, item.Name, "LabelCompilationName");
+  add(kTextItemType, item.TypeName, "LabelType");
+  add(kTextItemDiskPath, item.HasSource ? item.Path : Text(texts, kTextManuallyCreated), "LabelPath")
+      ->setToolTip(item.Path);
+  add(kTextItemSize, item.Sizes, "LabelSize");
+  add(kTextItemModified, item.Modified, "LabelModified");
+  add(kTextItemAttributes, item.Attributes, "LabelAttributes");
   if (item.IsFolder) {
-    add(9, QString::number(item.Files), "LabelFiles");
-    add(10, QString::number(item.Folders), "LabelFolders");
+    add(kTextItemFileCount, QString::number(item.Files), "LabelFiles");
+    add(kTextItemFolderCount, QString::number(item.Folders), "LabelFolders");
   } else if (item.HasSource) {
-    auto* run = new QPushButton(texts.GetLangText(4, 1), this);
+    auto* run = new QPushButton(Text(texts, kTextItemRun), this);
     run->setObjectName(QStringLiteral("LabelRun"));
-    run->setToolTip(texts.GetLangText(4, 2));
+    run->setToolTip(Text(texts, kTextItemRunHint));
     const QString path = item.Path;
     connect(run, &QPushButton::clicked, this, [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
     layout->addRow(run);

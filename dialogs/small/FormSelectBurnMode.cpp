@@ -4,6 +4,9 @@
 #include <QPushButton>
 
 #include "language/language.h"
+#include "language/text_ids.h"
+
+using namespace qvr::lang;
 
 TFormSelectBurnMode::TFormSelectBurnMode(const qvr::lang::TLanguage& texts, std::function<void()> burn_data,
                                          std::function<void()> burn_audio, std::function<void()> cancel,
@@ -12,16 +15,20 @@ TFormSelectBurnMode::TFormSelectBurnMode(const qvr::lang::TLanguage& texts, std:
   setObjectName(QStringLiteral("FormSelectBurnMode"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowFlag(Qt::WindowStaysOnTopHint);
-  setWindowTitle(texts.GetLangText(14, 0));
+  setWindowTitle(Text(texts, kTextBurnModeCaption));
   auto* layout = new QHBoxLayout(this);
-  const std::pair<const char*, std::function<void()>> buttons[] = {
-      {"ButtonBurnData", std::move(burn_data)}, {"ButtonBurnAudio", std::move(burn_audio)},
-      {"ButtonCancel", std::move(cancel)}};
-  for (int i = 0; i < 3; ++i) {
-    auto* button = new QPushButton(texts.GetLangText(14, i + 1), this);
-    button->setObjectName(QLatin1String(buttons[i].first));
+  const struct {
+    const char* name;
+    TTextId caption;
+    std::function<void()> run;
+  } buttons[] = {{"ButtonBurnData", kTextBurnModeData, std::move(burn_data)},
+                 {"ButtonBurnAudio", kTextBurnModeAudio, std::move(burn_audio)},
+                 {"ButtonCancel", kTextBurnModeCancel, std::move(cancel)}};
+  for (const auto& choice : buttons) {
+    auto* button = new QPushButton(Text(texts, choice.caption), this);
+    button->setObjectName(QLatin1String(choice.name));
     button->setMinimumHeight(40);
-    std::function<void()> run = buttons[i].second;
+    std::function<void()> run = choice.run;
     connect(button, &QPushButton::clicked, this, [this, run] {
       if (run) run();
       close();

@@ -17,13 +17,16 @@
 #include <QTreeView>
 
 #include "language/language.h"
+#include "language/text_ids.h"
+
+using namespace qvr::lang;
 
 TFormSelectFilesDirectories::TFormSelectFilesDirectories(const qvr::lang::TLanguage& texts,
                                                          const TAddFilesPlace& place,
                                                          std::function<void(const QStringList&)> add, QWidget* parent)
     : QDialog(parent), add_(std::move(add)) {
   setObjectName(QStringLiteral("FormSelectFilesDirectories"));
-  setWindowTitle(texts.GetLangText(9, 0));
+  setWindowTitle(Text(texts, kTextAddFilesCaption));
   Folders = new QFileSystemModel(this);
   Folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
   Folders->setRootPath(QStringLiteral("/"));
@@ -34,12 +37,12 @@ TFormSelectFilesDirectories::TFormSelectFilesDirectories(const qvr::lang::TLangu
   for (int column = 1; column < Folders->columnCount(); ++column) TreeFolders->hideColumn(column);
   TreeFolders->header()->hide();
   TreeFolders->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  TreeFolders->setToolTip(texts.GetLangText(9, 12));
+  TreeFolders->setToolTip(Text(texts, kTextAddFilesFolderTreeHint));
   ListFiles = new QListView(this);
   ListFiles->setModel(Files);
   ListFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListFiles->setToolTip(texts.GetLangText(9, 11));
+  ListFiles->setToolTip(Text(texts, kTextAddFilesFileListHint));
   Tracks = new QStandardItemModel(this);
   ListAudioCds = new QListWidget(this);
   ListAudioCds->setObjectName(QStringLiteral("ListAudioCds"));
@@ -61,19 +64,19 @@ TFormSelectFilesDirectories::TFormSelectFilesDirectories(const qvr::lang::TLangu
     }
   });
 
-  const auto button = [&](int caption, int hint) {
-    auto* b = new QPushButton(texts.GetLangText(9, caption), this);
-    b->setToolTip(texts.GetLangText(9, hint));
+  const auto button = [&](TTextId caption, TTextId hint) {
+    auto* b = new QPushButton(Text(texts, caption), this);
+    b->setToolTip(Text(texts, hint));
     // Enter belongs to the path box: no button of this window is pressed by it.
     b->setAutoDefault(false);
     b->setDefault(false);
     return b;
   };
-  QPushButton* add_button = button(3, 4);
-  QPushButton* select_all = button(5, 6);
-  QPushButton* select_none = button(7, 8);
-  QPushButton* add_close = button(9, 10);
-  QPushButton* close = button(13, 14);
+  QPushButton* add_button = button(kTextAddFilesAdd, kTextAddFilesAddHint);
+  QPushButton* select_all = button(kTextAddFilesSelectAll, kTextAddFilesSelectAllHint);
+  QPushButton* select_none = button(kTextAddFilesSelectNone, kTextAddFilesSelectNoneHint);
+  QPushButton* add_close = button(kTextAddFilesAddAndClose, kTextAddFilesAddAndCloseHint);
+  QPushButton* close = button(kTextAddFilesClose, kTextAddFilesCloseHint);
   connect(add_button, &QPushButton::clicked, this, &TFormSelectFilesDirectories::AddChosen);
   connect(add_close, &QPushButton::clicked, this, [this] {
     AddChosen();

@@ -8,11 +8,14 @@
 #include <QVBoxLayout>
 
 #include "language/language.h"
+#include "language/text_ids.h"
+
+using namespace qvr::lang;
 
 TFormSelectFolder::TFormSelectFolder(const qvr::lang::TLanguage& texts, const QString& start_folder, QWidget* parent)
     : QDialog(parent) {
   setObjectName(QStringLiteral("FormSelectFolder"));
-  setWindowTitle(texts.GetLangText(24, 0));
+  setWindowTitle(Text(texts, kTextSelectFolderCaption));
   Model = new QFileSystemModel(this);
   Model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
   Model->setRootPath(QStringLiteral("/"));
@@ -21,8 +24,8 @@ TFormSelectFolder::TFormSelectFolder(const qvr::lang::TLanguage& texts, const QS
   for (int column = 1; column < Model->columnCount(); ++column) Tree->hideColumn(column);
   Tree->header()->hide();
   auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton(texts.GetLangText(24, 1), QDialogButtonBox::AcceptRole);
-  buttons->addButton(texts.GetLangText(24, 2), QDialogButtonBox::RejectRole);
+  buttons->addButton(Text(texts, kTextSelectFolderOk), QDialogButtonBox::AcceptRole);
+  buttons->addButton(Text(texts, kTextSelectFolderCancel), QDialogButtonBox::RejectRole);
   connect(buttons, &QDialogButtonBox::accepted, this, &TFormSelectFolder::TakeSelected);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(Tree, &QTreeView::doubleClicked, this, &TFormSelectFolder::TakeSelected);

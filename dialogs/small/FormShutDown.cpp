@@ -7,6 +7,9 @@
 #include <QTimer>
 
 #include "language/language.h"
+#include "language/text_ids.h"
+
+using namespace qvr::lang;
 
 TFormShutDown::TFormShutDown(const qvr::lang::TLanguage& texts, QStringList command, std::function<void()> close_main,
                              std::function<void()> show_main, QWidget* parent)
@@ -14,21 +17,21 @@ TFormShutDown::TFormShutDown(const qvr::lang::TLanguage& texts, QStringList comm
   setObjectName(QStringLiteral("FormShutDown"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowFlag(Qt::WindowStaysOnTopHint);
-  setWindowTitle(texts.GetLangText(13, 0));
+  setWindowTitle(Text(texts, kTextShutdownCaption));
   LabelSecondsRemaining = new QLabel(QString::number(counter_), this);
   LabelSecondsRemaining->setObjectName(QStringLiteral("LabelSecondsRemaining"));
   QFont big = LabelSecondsRemaining->font();
   big.setPointSize(big.pointSize() * 2);
   big.setBold(true);
   LabelSecondsRemaining->setFont(big);
-  auto* now = new QPushButton(texts.GetLangText(13, 3), this);
+  auto* now = new QPushButton(Text(texts, kTextShutdownNow), this);
   now->setObjectName(QStringLiteral("ButtonShutdownNow"));
-  auto* cancel = new QPushButton(texts.GetLangText(13, 4), this);
+  auto* cancel = new QPushButton(Text(texts, kTextShutdownCancel), this);
   cancel->setObjectName(QStringLiteral("ButtonCloseShutdown"));
   auto* layout = new QGridLayout(this);
-  layout->addWidget(new QLabel(texts.GetLangText(13, 1), this), 0, 0);
+  layout->addWidget(new QLabel(Text(texts, kTextShutdownIn), this), 0, 0);
   layout->addWidget(LabelSecondsRemaining, 0, 1, Qt::AlignCenter);
-  layout->addWidget(new QLabel(texts.GetLangText(13, 2), this), 0, 2);
+  layout->addWidget(new QLabel(Text(texts, kTextShutdownSeconds), this), 0, 2);
   layout->addWidget(now, 1, 0, 1, 2);
   layout->addWidget(cancel, 1, 2);
   Timer = new QTimer(this);

@@ -9,18 +9,21 @@
 #include <QVBoxLayout>
 
 #include "language/language.h"
+#include "language/text_ids.h"
+
+using namespace qvr::lang;
 
 TFormSystemReport::TFormSystemReport(const qvr::lang::TLanguage& texts, const QString& report, QWidget* parent)
     : QDialog(parent), Report(report) {
   setObjectName(QStringLiteral("FormSystemReport"));
-  setWindowTitle(texts.GetLangText(2, 93));
+  setWindowTitle(Text(texts, kTextSystemReportCaption));
   Memo = new QPlainTextEdit(this);
   Memo->setObjectName(QStringLiteral("MemoSystemReport"));
   Memo->setReadOnly(true);
   Memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   Memo->setPlainText(QString(report).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-  QPushButton* copy = buttons->addButton(texts.GetLangText(2, 95), QDialogButtonBox::ActionRole);
+  QPushButton* copy = buttons->addButton(Text(texts, kTextSystemReportCopy), QDialogButtonBox::ActionRole);
   copy->setObjectName(QStringLiteral("ButtonCopy"));
   connect(copy, &QPushButton::clicked, this, &TFormSystemReport::CopyReport);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

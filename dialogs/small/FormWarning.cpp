@@ -9,6 +9,9 @@
 #include <QVBoxLayout>
 
 #include "language/language.h"
+#include "language/text_ids.h"
+
+using namespace qvr::lang;
 
 bool RunConfirmation(qvr::config::TConfirmationKeys& keys, const std::function<TWarningAnswer(bool& box)>& ask) {
   if (keys.DontAsk) return true;
@@ -32,21 +35,26 @@ TFormWarning::TFormWarning(const qvr::lang::TLanguage& texts, const QString& cap
   LabelMessage = new QLabel(message, this);
   LabelMessage->setObjectName(QStringLiteral("LabelMessage"));
   LabelMessage->setWordWrap(true);
-  CheckBoxDontDisplay = new QCheckBox(texts.GetLangText(17, 3), this);
+  CheckBoxDontDisplay = new QCheckBox(Text(texts, kTextConfirmDontAskAgain), this);
   CheckBoxDontDisplay->setObjectName(QStringLiteral("CheckBoxDontDisplay"));
   CheckBoxDontDisplay->setChecked(box_ticked);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  const std::pair<const char*, TWarningAnswer> kinds[] = {
-      {"ButtonYes", TWarningAnswer::Yes}, {"ButtonNo", TWarningAnswer::No}, {"ButtonCancel", TWarningAnswer::Cancel}};
-  for (int i = 0; i < 3; ++i) {
-    auto* button = new QPushButton(texts.GetLangText(17, i), this);
-    button->setObjectName(QLatin1String(kinds[i].first));
-    const TWarningAnswer answer = kinds[i].second;
+  const struct {
+    const char* name;
+    TTextId caption;
+    TWarningAnswer answer;
+  } kinds[] = {{"ButtonYes", kTextConfirmYes, TWarningAnswer::Yes},
+               {"ButtonNo", kTextConfirmNo, TWarningAnswer::No},
+               {"ButtonCancel", kTextConfirmCancel, TWarningAnswer::Cancel}};
+  for (const auto& kind : kinds) {
+    auto* button = new QPushButton(Text(texts, kind.caption), this);
+    button->setObjectName(QLatin1String(kind.name));
+    const TWarningAnswer answer = kind.answer;
     connect(button, &QPushButton::clicked, this, [this, answer] { Finish(answer); });
     buttons->addWidget(button);
-    if (i == 0) button->setDefault(true);
+    if (answer == TWarningAnswer::Yes) button->setDefault(true);
   }
   auto* top = new QHBoxLayout;
   top->addWidget(icon);
