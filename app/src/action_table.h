@@ -61,12 +61,12 @@ inline constexpr char kActionShopping[] = "ActionShopping";
 inline constexpr char kMenuItemQueueExtractFileFromSession[] = "MenuItemQueueExtractFileFromSession";
 
 struct TActionSpec {
-  const char* Name;
-  std::optional<lang::TTextId> Caption;
-  std::optional<lang::TTextId> Hint;
-  const char* Shortcut;
-  int ToolbarTag;     // -1: not on the easy toolbar
-  const char* Icon;   // theme icon name
+  const char* name;
+  std::optional<lang::TTextId> caption;
+  std::optional<lang::TTextId> hint;
+  const char* shortcut;
+  int toolbar_tag;   // -1: not on the easy toolbar
+  const char* icon;  // theme icon name
 };
 
 const std::vector<TActionSpec>& ActionTable();
@@ -78,8 +78,8 @@ std::vector<int> ParseToolbarLayout(const QString& layout, const std::vector<int
 
 // Action names of each menu; an empty name is a separator.
 struct TMenuSpec {
-  std::optional<lang::TTextId> Title;  // none for context and tray menus
-  QStringList Actions;
+  std::optional<lang::TTextId> title;  // none for context and tray menus
+  QStringList actions;
 };
 const TMenuSpec& FileMenu();
 const TMenuSpec& EditMenu();

@@ -7,12 +7,12 @@ namespace qvr::app {
 namespace {
 
 struct TFamilyRow {
-  std::array<int, 5> Codes;  // capability codes, 0 ends the list
-  bool ByMinutes;            // compared with minutes instead of GB
-  bool ByMegabytes;
-  double Green, Yellow, Divisor;
-  lang::TTextId Text;
-  const char* Placeholder;
+  std::array<int, 5> codes;  // capability codes, 0 ends the list
+  bool by_minutes;           // compared with minutes instead of GB
+  bool by_megabytes;
+  double green, yellow, divisor;
+  lang::TTextId text;
+  const char* placeholder;
 };
 
 constexpr TFamilyRow kRows[kFamilyCount] = {
@@ -59,11 +59,13 @@ TDiscSpaceView ComputeDiscSpace(double duration, uint64_t bytes, int files, int 
     const TFamilyRow& row = kRows[i];
     TSpacePanel& panel = view.Families[i];
     panel.Visible = false;
-    for (int code : row.Codes) panel.Visible = panel.Visible || (code && writes(code));
-    const double value = row.ByMinutes ? minutes : row.ByMegabytes ? mb : gb;
-    panel.Color = value <= row.Green ? TSpaceColor::Green : value <= row.Yellow ? TSpaceColor::Yellow : TSpaceColor::Red;
-    panel.Percent = static_cast<int>(value / row.Divisor);
-    panel.PercentHtml = texts(row.Text, {QLatin1String(row.Placeholder) + QStringLiteral("=%1").arg(panel.Percent)});
+    for (int code : row.codes) panel.Visible = panel.Visible || (code && writes(code));
+    const double value = row.by_minutes ? minutes : row.by_megabytes ? mb : gb;
+    panel.Color = value <= row.green    ? TSpaceColor::Green
+                  : value <= row.yellow ? TSpaceColor::Yellow
+                                        : TSpaceColor::Red;
+    panel.Percent = static_cast<int>(value / row.divisor);
+    panel.PercentHtml = texts(row.text, {QLatin1String(row.placeholder) + QStringLiteral("=%1").arg(panel.Percent)});
   }
 
   TSpacePanel& current = view.Current;

@@ -14,11 +14,11 @@ constexpr int kMediumDvdRam = 6;  // erasable without the erasable bit
 
 TEraseJob::TEraseJob(TJobHost& host, TDataDrive& drive, QObject* parent)
     : QObject(parent), host_(host), drive_(drive), burner_(drive.Burner()) {
-  TimerEraseDone = new QTimer(this);
-  TimerEraseDone->setObjectName(QStringLiteral("TimerEraseDone"));
-  TimerEraseDone->setSingleShot(true);
-  TimerEraseDone->setInterval(100);
-  connect(TimerEraseDone, &QTimer::timeout, this, &TEraseJob::TimerEraseDoneTimer);
+  erase_done_timer_ = new QTimer(this);
+  erase_done_timer_->setObjectName(QStringLiteral("TimerEraseDone"));
+  erase_done_timer_->setSingleShot(true);
+  erase_done_timer_->setInterval(100);
+  connect(erase_done_timer_, &QTimer::timeout, this, &TEraseJob::TimerEraseDoneTimer);
 }
 
 void TEraseJob::Stop() { host_.Finished({TJobKind::kErase, TJobEnd::kStopped}); }
@@ -73,11 +73,11 @@ bool TEraseJob::StartErase(bool quick) {
 
 void TEraseJob::EraseDone(bool failed) {
   erase_failed_ = failed;
-  TimerEraseDone->start();
+  erase_done_timer_->start();
 }
 
 void TEraseJob::TimerEraseDoneTimer() {
-  TimerEraseDone->stop();
+  erase_done_timer_->stop();
   drive_.Release();
   const QString error = QString::fromStdString(burner_.GetErrorText());
   const TEndChoices choices = host_.Choices();

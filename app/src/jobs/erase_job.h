@@ -38,7 +38,7 @@ class TEraseJob : public QObject {
   TDataDrive& drive_;
   data::TDiscBurner& burner_;
   TDataJobSettings settings_;
-  QTimer* TimerEraseDone;
+  QTimer* erase_done_timer_;
   bool erase_failed_ = false;
 };
 

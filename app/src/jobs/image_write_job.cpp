@@ -12,11 +12,11 @@ QString MebibyteText(double mib) { return QLocale().toString(mib, 'f', 2); }
 
 TImageWriteJob::TImageWriteJob(TJobKind kind, TWriteTexts texts, TJobHost& host, TDataDrive& drive, QObject* parent)
     : QObject(parent), kind_(kind), texts_(texts), host_(host), drive_(drive), burner_(drive.Burner()) {
-  TimerWriteDone = new QTimer(this);
-  TimerWriteDone->setObjectName(QStringLiteral("TimerWriteDone"));
-  TimerWriteDone->setSingleShot(true);
-  TimerWriteDone->setInterval(100);
-  connect(TimerWriteDone, &QTimer::timeout, this, &TImageWriteJob::TimerWriteDoneTimer);
+  write_done_timer_ = new QTimer(this);
+  write_done_timer_->setObjectName(QStringLiteral("TimerWriteDone"));
+  write_done_timer_->setSingleShot(true);
+  write_done_timer_->setInterval(100);
+  connect(write_done_timer_, &QTimer::timeout, this, &TImageWriteJob::TimerWriteDoneTimer);
 }
 
 void TImageWriteJob::BeginJob(const TDataJobSettings& settings) {
@@ -91,11 +91,11 @@ void TImageWriteJob::WriteDone(bool failed) {
   drive_.SetImportedSession(0);
   // Writing is over; a verification that follows leaves the disc as it is.
   drive_.JobRecord().End();
-  TimerWriteDone->start();
+  write_done_timer_->start();
 }
 
 void TImageWriteJob::TimerWriteDoneTimer() {
-  TimerWriteDone->stop();
+  write_done_timer_->stop();
   const TEndChoices choices = host_.Choices();
   if (!write_error_.isEmpty()) {
     FinishFailed();

@@ -73,7 +73,7 @@ class TImageWriteJob : public QObject {
   // The files left out: the summary, which is the status then, and one line each.
   void LogLeftOutAtEnd();
 
-  QTimer* TimerWriteDone;
+  QTimer* write_done_timer_;
   bool write_done_seen_ = false;  // the end of the writing came
   bool drive_held_ = false;
   QString write_error_;

@@ -107,11 +107,11 @@ void TFormMasterQVR::CreateActions() {
       {kActionArchiveSets, [this] { Dialogs->ShowArchiveSets(); }},
   };
   for (const TActionSpec& spec : ActionTable()) {
-    const QString name = QLatin1String(spec.Name);
+    const QString name = QLatin1String(spec.name);
     auto* action = new QAction(this);
     action->setObjectName(name);
-    action->setIcon(ActionIcon(spec.Icon, style()));
-    if (*spec.Shortcut) action->setShortcut(QKeySequence(QLatin1String(spec.Shortcut)));
+    action->setIcon(ActionIcon(spec.icon, style()));
+    if (*spec.shortcut) action->setShortcut(QKeySequence(QLatin1String(spec.shortcut)));
     const auto handler = handlers.value(name);
     if (handler) {
       connect(action, &QAction::triggered, this, handler);
@@ -119,7 +119,7 @@ void TFormMasterQVR::CreateActions() {
       connect(action, &QAction::triggered, this, [this, name] { ActionWebPageExecute(name); });
     }
     // An entry with neither a caption nor work of its own would be a blank menu line.
-    action->setVisible(spec.Caption || handler);
+    action->setVisible(spec.caption || handler);
     addAction(action);
     Actions.insert(name, action);
   }
@@ -148,7 +148,7 @@ QMenu* TFormMasterQVR::BuildMenu(const QStringList& names, QWidget* parent) {
 
 void TFormMasterQVR::CreateMenus() {
   for (const auto& [name, spec] : MainMenus()) {
-    QMenu* menu = BuildMenu(spec->Actions, menuBar());
+    QMenu* menu = BuildMenu(spec->actions, menuBar());
     menu->setObjectName(QLatin1String(name));
     menuBar()->addMenu(menu);
     Menus.insert(QLatin1String(name), menu);
@@ -166,7 +166,7 @@ void TFormMasterQVR::CreateEasyToolbar() {
   ToolBarEasy->setMovable(false);
   addToolBar(Qt::TopToolBarArea, ToolBarEasy);
   for (const TActionSpec& spec : ActionTable()) {
-    if (spec.ToolbarTag >= 0) ToolbarButtons.insert(spec.ToolbarTag, Action(QLatin1String(spec.Name)));
+    if (spec.toolbar_tag >= 0) ToolbarButtons.insert(spec.toolbar_tag, Action(QLatin1String(spec.name)));
   }
 }
 
@@ -194,11 +194,11 @@ std::vector<int> TFormMasterQVR::ToolbarTags() const {
 void TFormMasterQVR::ApplyMainWindowCaptions() {
   UpdateCaption();
   for (const TActionSpec& spec : ActionTable()) {
-    QAction* action = Action(QLatin1String(spec.Name));
-    if (spec.Caption) action->setText(GetLangText(*spec.Caption));
-    if (spec.Hint) {
-      action->setToolTip(GetLangText(*spec.Hint));
-      action->setStatusTip(GetLangText(*spec.Hint));
+    QAction* action = Action(QLatin1String(spec.name));
+    if (spec.caption) action->setText(GetLangText(*spec.caption));
+    if (spec.hint) {
+      action->setToolTip(GetLangText(*spec.hint));
+      action->setStatusTip(GetLangText(*spec.hint));
     }
   }
   // The data burn caption depends on whether the compilation holds audio.
@@ -207,7 +207,7 @@ void TFormMasterQVR::ApplyMainWindowCaptions() {
     Action(kActionBurn)->setToolTip(GetLangText(kTextBurnDataOrMp3CommandHint));
   }
   for (const auto& [name, spec] : MainMenus()) {
-    if (spec->Title) Menus.value(QLatin1String(name))->setTitle(GetLangText(*spec->Title));
+    if (spec->title) Menus.value(QLatin1String(name))->setTitle(GetLangText(*spec->title));
   }
   static constexpr TTextId kColumns[] = {kTextColumnName, kTextColumnPath,     kTextColumnSizeDuration,
                                          kTextColumnType, kTextColumnModified, kTextColumnAttributes};

@@ -54,9 +54,9 @@ void TFormMasterQVR::ActionShowDropExecute() {
 void TFormMasterQVR::ActionCutomizeToolBarEasyExecute() {
   std::vector<TToolbarButton> buttons;
   for (const qvr::app::TActionSpec& spec : qvr::app::ActionTable()) {
-    if (spec.ToolbarTag < 0) continue;
-    QAction* action = Action(QLatin1String(spec.Name));
-    buttons.push_back({spec.ToolbarTag, action->text(), action->icon()});
+    if (spec.toolbar_tag < 0) continue;
+    QAction* action = Action(QLatin1String(spec.name));
+    buttons.push_back({spec.toolbar_tag, action->text(), action->icon()});
   }
   TFormCustomizeEasyToolbar editor(Language, buttons, ToolbarTags(), [this](const QString& layout) {
     Config.ToolbarLayout = layout.toStdString();

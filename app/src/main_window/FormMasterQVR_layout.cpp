@@ -202,8 +202,8 @@ void TFormMasterQVR::CreateLogPanel() {
 }
 
 void TFormMasterQVR::CreateTrayMenu() {
-  PopupMenuToolTips = BuildMenu(qvr::app::TrayMenu().Actions, this);
+  PopupMenuToolTips = BuildMenu(qvr::app::TrayMenu().actions, this);
   PopupMenuToolTips->setObjectName(QStringLiteral("PopupMenuToolTips"));
-  PopupMenuQueue = BuildMenu(qvr::app::QueueMenu().Actions, this);
+  PopupMenuQueue = BuildMenu(qvr::app::QueueMenu().actions, this);
   PopupMenuQueue->setObjectName(QStringLiteral("PopupMenuQueue"));
 }

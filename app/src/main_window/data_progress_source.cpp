@@ -24,7 +24,7 @@ int EraseProgress(double seconds, double speed_kbs, int code, bool quick) {
 }
 
 TDataProgressSource::TDataProgressSource(data::TDiscBurner& burner, TDataJob job)
-    : EraseStart(QDateTime::currentDateTime()), burner_(burner), job_(std::move(job)) {}
+    : erase_start_(QDateTime::currentDateTime()), burner_(burner), job_(std::move(job)) {}
 
 std::pair<int, int> TDataProgressSource::AbortTexts() const {
   switch (static_cast<TComponentStatus>(burner_.GetComponentStatus())) {
@@ -75,9 +75,10 @@ void TDataProgressSource::Tick(TFormBurnInProgress& w) {
 
 void TDataProgressSource::TickErase(TFormBurnInProgress& w) {
   w.SetInterval(500);
-  const QTime elapsed = QTime(0, 0).addSecs(static_cast<int>(EraseStart.secsTo(QDateTime::currentDateTime()) % 86400));
+  const QTime elapsed =
+      QTime(0, 0).addSecs(static_cast<int>(erase_start_.secsTo(QDateTime::currentDateTime()) % 86400));
   const double seconds = elapsed.hour() * 3600 + elapsed.minute() * 60 + elapsed.second();
-  w.SetProgress(100, EraseProgress(seconds, burner_.GetCurrentWriteSpeed(), burner_.GetMediaType(), job_.QuickErase));
+  w.SetProgress(100, EraseProgress(seconds, burner_.GetCurrentWriteSpeed(), burner_.GetMediaType(), job_.quick_erase));
   w.SetPhase(lang::Text(w.Texts(), lang::kTextProgressPhaseErasing));
   w.UpdateTimes();
   w.ShowTrayProgress(lang::Text(w.Texts(), lang::kTextTrayErasing), 0x000080);
@@ -101,8 +102,8 @@ void TDataProgressSource::TickVerify(TFormBurnInProgress& w) {
 }
 
 void TDataProgressSource::TickWrite(TFormBurnInProgress& w) {
-  if (!job_.ImageBurnPath.isEmpty()) {
-    w.SetCurrentName(job_.ImageBurnPath);
+  if (!job_.image_burn_path.isEmpty()) {
+    w.SetCurrentName(job_.image_burn_path);
   } else {
     w.SetCurrentName(FileNameOf(burner_, burner_.GetWritingFileIndex()));
   }
@@ -113,14 +114,14 @@ void TDataProgressSource::TickWrite(TFormBurnInProgress& w) {
   w.SetPhase(lang::Text(w.Texts(), lang::kTextProgressPhaseDataWriting));
   w.SetSpeed(burner_.GetCurrentWriteSpeed(), burner_.GetWriteRate(), FamilyOneX(burner_.GetMediaType()));
   w.UpdateTimes();
-  if (job_.BuildingImage) {
+  if (job_.building_image) {
     w.SetDriveBuffer(100, 100);
   } else {
     w.SetDriveBuffer(burner_.GetDriveBufferSize(), burner_.GetDriveBufferUsed());
   }
-  const lang::TTextId hint = !job_.ImageBurnPath.isEmpty() ? lang::kTextTrayBurningImage
-                             : job_.BuildingImage          ? lang::kTextTrayBuildingImage
-                                                           : lang::kTextTrayBurningData;
+  const lang::TTextId hint = !job_.image_burn_path.isEmpty() ? lang::kTextTrayBurningImage
+                             : job_.building_image           ? lang::kTextTrayBuildingImage
+                                                             : lang::kTextTrayBurningData;
   w.ShowTrayProgress(lang::Text(w.Texts(), hint), 0);
 }
 

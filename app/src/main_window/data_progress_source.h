@@ -14,9 +14,9 @@ class TDiscBurner;
 namespace qvr::app {
 
 struct TDataJob {
-  bool QuickErase = false;    // erase: quick or full (the estimate differs)
-  bool BuildingImage = false;  // an image file is being built
-  QString ImageBurnPath;      // the image file being burned, empty otherwise
+  bool quick_erase = false;     // erase: quick or full (the estimate differs)
+  bool building_image = false;  // an image file is being built
+  QString image_burn_path;      // the image file being burned, empty otherwise
 };
 
 class TDataProgressSource : public TProgressSource {
@@ -25,14 +25,13 @@ class TDataProgressSource : public TProgressSource {
   void Tick(TFormBurnInProgress& window) override;
   std::pair<int, int> AbortTexts() const override;
   void Abort() override;
-  // Tests start the erase clock where they need it.
-  QDateTime EraseStart;
 
  private:
   void TickErase(TFormBurnInProgress& w);
   void TickVerify(TFormBurnInProgress& w);
   void TickWrite(TFormBurnInProgress& w);
   void TickClosing(TFormBurnInProgress& w);
+  QDateTime erase_start_;  // the erase's gauge is an estimate from the time since
   data::TDiscBurner& burner_;
   TDataJob job_;
   uint16_t last_status_ = 0;

@@ -90,9 +90,9 @@ void TWindowJobHost::ShowProgress(const TProgressStart& start) {
   audio_ = start.phase == TJobPhase::kAudioConversion || start.phase == TJobPhase::kAudioBurn;
   if (audio_) return;
   TDataJob job;
-  job.QuickErase = start.quick_erase;
-  job.BuildingImage = start.phase == TJobPhase::kImageBuild;
-  job.ImageBurnPath = start.image_path;
+  job.quick_erase = start.quick_erase;
+  job.building_image = start.phase == TJobPhase::kImageBuild;
+  job.image_burn_path = start.image_path;
   TFormBurnInProgress* window =
       form_.ShowProgressWindow(ModeOf(start.phase), std::make_unique<TDataProgressSource>(drive_.Burner(), job));
   switch (start.phase) {
