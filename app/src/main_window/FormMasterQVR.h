@@ -125,7 +125,7 @@ class TFormMasterQVR : public QMainWindow {
   bool IsFirstRun() const { return FirstRun; }
 
   // ---- Window ----
-  // Title: text 0 of section 0, the drive, and `extra` when given.
+  // Title: the program's name, the drive, and `extra` when given.
   void UpdateCaption(const QString& extra = {});
   void RestoreAndRaise();
   // The answer a later start gets at once for a message (single_instance.h);
