@@ -319,7 +319,10 @@ class AudioBurnWindowTest : public QObject {
   void everyStopResetsTheStatusBar() {
     QFETCH(bool, fake);
     Insert("cd-r");
-    WriteWave(src_ + "real.wav", fake ? 1 : 400, 440);
+    // The abort comes while the files are converted: a WAVE at 48 kHz needs
+    // converting (one at 44.1 kHz would be burned as it is, and the burn may
+    // already run when the window closes).
+    WriteWave(src_ + "real.wav", fake ? 1 : 400, 440, fake ? 44100 : 48000);
     QFile text(src_ + "fake.mp3");
     QVERIFY(text.open(QIODevice::WriteOnly) && text.write(QByteArray(4096, 'x')) > 0);
     text.close();
